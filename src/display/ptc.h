@@ -1,0 +1,22 @@
+// The display kit: one narrow interface, two variants (windowed over MIT-SHM,
+// fullscreen over XFree86-DGA). The program links exactly one of them.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Non-zero: open, showing a width x height picture. Zero: nothing left open.
+int ptc_open_display(const char *title, int width, int height);
+
+// Shows width * height 0x00RRGGBB pixels (rows packed), then takes at most one
+// pending input event without waiting. Escape calls ptc_cleanup_callback;
+// should that return, the kit closes and exits with status 0. Returns 1.
+int ptc_present_frame(const uint32_t *pixels);
+
+// Restores the screen and frees what the kit holds.
+void ptc_close_display();
+
+// Supplied by the program; never returns.
+[[noreturn]] void ptc_cleanup_callback();
+}
