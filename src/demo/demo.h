@@ -5,5 +5,13 @@
 
 demo_time demo_time_now();              // meaningful after screen_open
 double demo_time_seconds(demo_time v);  // a reading, or the difference of two
+// End - start of two readings as a true interval, modulo 4096 s.
+demo_time demo_time_interval(demo_time start, demo_time end);
+
+// Clears the frame buffer to black, turns the_object by angle (radians) about
+// all three axes and renders it. The frame step draws through this, and so
+// does every tool that must show exactly the demo's picture.
+void demo_draw(double angle);
+
 // 0: frame shown, go on. 1: the end has come (rendered, not shown).
 int demo_frame();

@@ -1,1 +1,53 @@
-int main(){}
+// The demo's entry: music, frame buffer and display, then the frame loop
+// until the clock passes 40 s, then the statistics line.
+#include <cstdio>
+#include <cstdlib>
+
+#include "demo.h"
+#include "fmod.h"
+#include "object.h"
+#include "ptc.h"
+#include "screen.h"
+
+// The sound calls report truth in their low 8 bits only.
+static bool demo_sound_ok(int result) {
+    return (result & 0xFF) != 0;
+}
+
+int main() {
+    printf("%s, by Brasko <brasko@kelvra.example.org>\n", demo_title);
+
+    if (!demo_sound_ok(FSOUND_Init(44100, 32, 2))) {
+        fputs("Sound init error\n", stderr);
+        exit(1);
+    }
+    FMUSIC_MODULE *song = FMUSIC_LoadSong("test.xm");
+    if (!song) {
+        fputs("Sound load error\n", stderr);
+        exit(1);
+    }
+    if (!demo_sound_ok(FMUSIC_PlaySong(song))) {
+        fputs("Play sound error\n", stderr);
+        exit(1);
+    }
+
+    if (!screen_open(640, 480)) return 1;
+    printf("Set up, starting demo\n");
+
+    demo_time start = demo_time_now();
+    object_load(&the_object);
+    int32_t frames = 0;
+    while (demo_frame() == 0)
+        frames++;
+    printf("Foo\n");
+    demo_time end = demo_time_now();
+    ptc_close_display();
+
+    double seconds = demo_time_seconds(demo_time_interval(start, end));
+    double rate = static_cast<double>(frames) / seconds;
+    printf("%d frames in %.2f seconds (%.2f fps)\n", frames, seconds, rate);
+
+    FMUSIC_FreeSong(song);
+    FSOUND_Close();
+    return 0;
+}
