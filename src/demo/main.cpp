@@ -44,7 +44,9 @@ int main() {
     ptc_close_display();
 
     double seconds = demo_time_seconds(demo_time_interval(start, end));
-    double rate = static_cast<double>(frames) / seconds;
+    // A run that ends within its first microsecond (a clock pinned in place)
+    // has no rate to speak of; 0/0 would print "nan".
+    double rate = seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
     printf("%d frames in %.2f seconds (%.2f fps)\n", frames, seconds, rate);
 
     FMUSIC_FreeSong(song);
