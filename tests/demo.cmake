@@ -1,1 +1,25 @@
-# tests: demo
+# The frame buffer binding and the clock, without a display: the in-memory kit
+# takes the place of a real one.
+add_library(ptc_memory STATIC kit/ptc_memory.cpp)
+target_link_libraries(ptc_memory PUBLIC demo_core)
+target_include_directories(ptc_memory PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/kit)
+
+add_executable(test_demo demo/screen_test.cpp demo/clock_test.cpp)
+target_link_libraries(test_demo PRIVATE demo_core ptc_memory GTest::gtest_main)
+# Sizes too large to allocate must come back as null, also under ASan.
+gtest_discover_tests(test_demo PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1")
+
+# Pins the two wall clocks that the demo reads, for end-to-end runs.
+add_library(clock_shim MODULE demo/clock_shim.cpp)
+target_link_libraries(clock_shim PRIVATE dl)
+set_target_properties(clock_shim PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(KELVRA_SANITIZE)
+  # The shim is preloaded into sanitized programs; it need not be sanitized.
+  target_compile_options(clock_shim PRIVATE -fno-sanitize=all)
+  target_link_options(clock_shim PRIVATE -fno-sanitize=all)
+endif()
+
+foreach(script full_run start_failures escape pinned_clock)
+  add_test(NAME demo_e2e_${script} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo/${script}.sh)
+  set_tests_properties(demo_e2e_${script} PROPERTIES ENVIRONMENT "${KELVRA_E2E_ENV}" TIMEOUT 180)
+endforeach()
