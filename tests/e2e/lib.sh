@@ -35,6 +35,7 @@ fi
 
 E2E_SERVERS=()   # X server PIDs, stopped on exit
 E2E_PROCS=()     # program PIDs, killed on exit
+E2E_WRAPPERS=()  # the subshells of e2e_start that record the exit status
 E2E_ON_EXIT=()   # extra commands (strings) run first on exit
 
 # e2e_init NAME: starts a test: sets E2E_NAME, makes E2E_TMP, installs the
@@ -65,8 +66,9 @@ e2e_cleanup() {
     for c in "${E2E_ON_EXIT[@]}"; do eval "$c" || true; done
     E2E_ON_EXIT=()
     for p in "${E2E_PROCS[@]}"; do kill -KILL "$p" 2>/dev/null; done
-    for p in "${E2E_PROCS[@]}"; do wait "$p" 2>/dev/null; done
+    for p in "${E2E_WRAPPERS[@]}"; do wait "$p" 2>/dev/null; done
     E2E_PROCS=()
+    E2E_WRAPPERS=()
     for p in "${E2E_SERVERS[@]}"; do kill -TERM "$p" 2>/dev/null; done
     for p in "${E2E_SERVERS[@]}"; do
         for ((i = 0; i < 30; i++)); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
@@ -164,33 +166,44 @@ e2e_unused_display() {
 
 # e2e_start NAME COMMAND [ARGS...]: runs a program in the background with
 # stdout to $E2E_TMP/NAME.out and stderr to $E2E_TMP/NAME.err, stdin from
-# /dev/null; sets E2E_PID. It is killed on exit if still running.
+# /dev/null; sets E2E_PID to the program's own PID (so ipcs cpid matches). It
+# is killed on exit if still running. Its exit status is kept in a file for
+# e2e_wait_exit, which therefore works inside $(...) too.
 e2e_start() {
-    local name=$1
+    local name=$1 pidfile i
     shift
-    "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" </dev/null &
-    E2E_PID=$!
+    pidfile=$E2E_TMP/$name.pid.$BASHPID.$RANDOM
+    (
+        "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" </dev/null &
+        pid=$!
+        echo "$pid" >"$pidfile.tmp" && mv "$pidfile.tmp" "$pidfile"
+        wait "$pid"
+        echo $? >"$E2E_TMP/status.$pid.tmp" && mv "$E2E_TMP/status.$pid.tmp" "$E2E_TMP/status.$pid"
+    ) &
+    E2E_WRAPPERS+=("$!")
+    for ((i = 0; i < 1000; i++)); do
+        [ -s "$pidfile" ] && break
+        sleep 0.01
+    done
+    E2E_PID=$(cat "$pidfile")
     E2E_PROCS+=("$E2E_PID")
 }
 
 # e2e_wait_exit PID [TIMEOUT_S]: waits for a program started with e2e_start
 # to end (10 s by default) and prints its exit status; after the timeout it
-# kills it and prints 124. Returns 0 either way.
+# kills it and prints 124. Returns 0 either way. Works inside $(...).
 e2e_wait_exit() {
-    local pid=$1 limit=${2:-10} i status
-    for ((i = 0; i < limit * 20; i++)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
+    local pid=$1 limit=${2:-10} i
+    for ((i = 0; i < limit * 50; i++)); do
+        [ -e "$E2E_TMP/status.$pid" ] && break
+        sleep 0.02
     done
-    if kill -0 "$pid" 2>/dev/null; then
+    if [ ! -e "$E2E_TMP/status.$pid" ]; then
         kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
         echo 124
         return 0
     fi
-    wait "$pid" 2>/dev/null
-    status=$?
-    echo "$status"
+    cat "$E2E_TMP/status.$pid"
 }
 
 # e2e_wait_window NAME [TIMEOUT_S]: waits (10 s by default) for a window
