@@ -179,7 +179,7 @@ e2e_start() {
         echo "$pid" >"$pidfile.tmp" && mv "$pidfile.tmp" "$pidfile"
         wait "$pid"
         echo $? >"$E2E_TMP/status.$pid.tmp" && mv "$E2E_TMP/status.$pid.tmp" "$E2E_TMP/status.$pid"
-    ) &
+    ) 2>/dev/null &  # no "Killed" notice from this subshell at cleanup
     E2E_WRAPPERS+=("$!")
     for ((i = 0; i < 1000; i++)); do
         [ -s "$pidfile" ] && break
