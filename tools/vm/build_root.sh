@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Builds, once, what the fullscreen VM boots, into DIR (a cache kept between
+# runs; each piece is rebuilt only when it is missing):
+#   DIR/root.cpio  a Debian 12 root with Xorg and its vesa driver, as one
+#                  uncompressed newc cpio (booted as the initramfs)
+#   DIR/root.pkgs  the packages it was built with; a different list rebuilds it
+#   DIR/vmlinuz    a Debian kernel, DIR/evdev.ko its input event module
+# The root also gets the packages that hold the shared libraries of each
+# PROGRAM given, so that the programs built here run there unchanged.
+#
+# Usage: build_root.sh DIR [PROGRAM...]
+# Needs root, debootstrap, cpio, apt-get, dpkg-deb; the packages come from the
+# first mirror in this machine's apt configuration.
+set -euo pipefail
+
+dir=$1
+shift
+mkdir -p "$dir"
+
+[ "$(id -u)" -eq 0 ] || { echo "build_root.sh: needs root (debootstrap)" >&2; exit 1; }
+
+# The first deb mirror this machine's apt uses: deb822 sources first, then
+# the one-line format.
+vm_mirror() {
+    local f uri
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        uri=$(awk 'tolower($1) == "uris:" { print $2; exit }' "$f")
+        case $uri in *security*) continue ;; esac
+        [ -n "$uri" ] && { echo "$uri"; return 0; }
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        uri=$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit } }' "$f")
+        case $uri in *security*) continue ;; esac
+        [ -n "$uri" ] && { echo "$uri"; return 0; }
+    done
+    return 1
+}
+
+# The Debian package that holds a file, trying the path as given, resolved,
+# and with /usr added or taken away (merged /usr: dpkg knows only one).
+vm_package_of() {
+    local p
+    for p in "$1" "$(readlink -f "$1")" "/usr$1" "${1#/usr}"; do
+        dpkg-query -S "$p" 2>/dev/null | head -n1 | cut -d: -f1 && return 0
+    done
+    return 1
+}
+
+packages=(kmod xserver-xorg-core xserver-xorg-video-vesa xserver-xorg-input-evdev x11-utils
+    xkb-data x11-xkb-utils libxxf86dga1 libxxf86vm1 libxext6 faketime)
+for prog in "$@"; do
+    while read -r lib; do
+        pkg=$(vm_package_of "$lib") || { echo "build_root.sh: no package holds $lib" >&2; exit 1; }
+        packages+=("$pkg")
+    done < <(ldd "$prog" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }')
+done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
+wanted=$(printf '%s\n' "${packages[@]}")
+
+if [ ! -s "$dir/root.cpio" ] || [ "$(cat "$dir/root.pkgs" 2>/dev/null)" != "$wanted" ]; then
+    mirror=$(vm_mirror) || { echo "build_root.sh: no deb mirror in the apt configuration" >&2; exit 1; }
+    echo "build_root.sh: debootstrap bookworm with: ${packages[*]}"
+    root=$dir/root.tmp
+    rm -rf "$root" "$dir/root.cpio"
+    debootstrap --variant=minbase --include="$(IFS=,; echo "${packages[*]}")" \
+        bookworm "$root" "$mirror" >"$dir/debootstrap.log" 2>&1 || {
+        tail -n 30 "$dir/debootstrap.log" >&2
+        exit 1
+    }
+    # What a booted test never reads: smaller cpio, faster boot.
+    rm -rf "$root"/usr/share/{doc,man,info,locale} "$root"/var/cache/apt/archives/*.deb \
+        "$root"/var/lib/apt/lists/*
+    (cd "$root" && find . -print0 | cpio --null -o -H newc --quiet) >"$dir/root.cpio.tmp"
+    mv "$dir/root.cpio.tmp" "$dir/root.cpio"
+    printf '%s\n' "$wanted" >"$dir/root.pkgs"
+    rm -rf "$root"
+fi
+
+if [ ! -s "$dir/vmlinuz" ] || [ ! -s "$dir/evdev.ko" ]; then
+    # The real kernel package behind the metapackage.
+    kpkg=$(apt-cache depends linux-image-amd64 2>/dev/null |
+        awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
+    if [ -z "$kpkg" ]; then
+        apt-get update -q >/dev/null
+        kpkg=$(apt-cache depends linux-image-amd64 |
+            awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
+    fi
+    [ -n "$kpkg" ] || { echo "build_root.sh: no kernel package found" >&2; exit 1; }
+    echo "build_root.sh: kernel from $kpkg"
+    ktmp=$(mktemp -d "$dir/kernel.XXXXXX")
+    chmod 755 "$ktmp" # apt's download sandbox user writes here
+    (cd "$ktmp" && apt-get download -q "$kpkg" >/dev/null 2>&1) || {
+        rm -rf "$ktmp"
+        echo "build_root.sh: apt-get download $kpkg failed" >&2
+        exit 1
+    }
+    dpkg-deb -x "$ktmp"/*.deb "$ktmp/x"
+    cp "$ktmp"/x/boot/vmlinuz-* "$dir/vmlinuz.tmp"
+    ko=$(find "$ktmp/x" -name 'evdev.ko*' | head -n1)
+    case $ko in
+        *.xz) xz -dc "$ko" >"$dir/evdev.ko.tmp" ;;
+        *.zst) zstd -dcq "$ko" >"$dir/evdev.ko.tmp" ;;
+        *) cp "$ko" "$dir/evdev.ko.tmp" ;;
+    esac
+    mv "$dir/vmlinuz.tmp" "$dir/vmlinuz"
+    mv "$dir/evdev.ko.tmp" "$dir/evdev.ko"
+    rm -rf "$ktmp"
+fi
