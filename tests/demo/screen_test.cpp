@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ptc.h"
 #include "ptc_memory.h"
 #include "screen.h"
 
