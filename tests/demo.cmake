@@ -23,3 +23,7 @@ foreach(script full_run start_failures escape pinned_clock)
   add_test(NAME demo_e2e_${script} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo/${script}.sh)
   set_tests_properties(demo_e2e_${script} PROPERTIES ENVIRONMENT "${KELVRA_E2E_ENV}" TIMEOUT 180)
 endforeach()
+
+# Benchmark of the frame step (built, not run by ctest): tests/bench/bench_demo.sh.
+add_executable(bench_demo bench/bench_demo.cpp)
+target_link_libraries(bench_demo PRIVATE demo_core ptc_windowed)

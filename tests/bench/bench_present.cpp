@@ -11,45 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
+#include "bench.h"
 #include "ptc.h"
 #include "screen.h"
 
 namespace {
 
 const int bench_width = 640, bench_height = 480;
-
-double bench_now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Runs frame(i) for a short warm-up, then for the given seconds; returns the
-// frames per second of the timed part.
-template <typename F>
-double bench_rate(double seconds, F frame) {
-    uint32_t i = 0;
-    double start = bench_now();
-    while (bench_now() - start < 0.3)
-        frame(i++);
-    int frames = 0;
-    start = bench_now();
-    double now = start;
-    while (now - start < seconds) {
-        frame(i++);
-        frames++;
-        now = bench_now();
-    }
-    return frames / (now - start);
-}
-
-// The frame's own value each time, so no frame can be skipped as a repeat.
-uint32_t bench_value(uint32_t i) {
-    return (i * 0x010203u) & 0xffffffu;
-}
 
 bool bench_open(const char *display) {
     setenv("DISPLAY", display, 1);
