@@ -1,0 +1,84 @@
+#include "frame.h"
+
+#include <cstdio>
+
+#include "screen.h"
+
+void test_frame_init(test_frame *f, int32_t width, int32_t height, int32_t guard_rows,
+                     int32_t guard_columns) {
+    f->width = width;
+    f->height = height;
+    f->guard_rows = guard_rows;
+    f->guard_columns = guard_columns;
+    f->stride = width + 2 * guard_columns;
+    f->canvas.assign(static_cast<size_t>(f->stride) * (height + 2 * guard_rows), test_frame_canary);
+    f->rows.resize(height);
+    for (int32_t y = 0; y < height; y++)
+        f->rows[y] =
+            f->canvas.data() + static_cast<size_t>(y + guard_rows) * f->stride + guard_columns;
+    test_frame_fill(f, 0);
+    screen_width = width;
+    screen_height = height;
+    screen_pixels = height > 0 ? f->rows[0] : nullptr;
+    screen_rows = f->rows.data();
+}
+
+void test_frame_fill(test_frame *f, uint32_t value) {
+    for (int32_t y = 0; y < f->height; y++)
+        for (int32_t x = 0; x < f->width; x++)
+            f->rows[y][x] = value;
+}
+
+std::vector<uint32_t> test_frame_pixels(const test_frame *f) {
+    std::vector<uint32_t> out;
+    out.reserve(static_cast<size_t>(f->width) * f->height);
+    for (int32_t y = 0; y < f->height; y++)
+        out.insert(out.end(), f->rows[y], f->rows[y] + f->width);
+    return out;
+}
+
+int64_t test_frame_guard_damage(const test_frame *f) {
+    int64_t damage = 0;
+    int32_t total_rows = f->height + 2 * f->guard_rows;
+    for (int32_t r = 0; r < total_rows; r++) {
+        bool frame_row = r >= f->guard_rows && r < f->guard_rows + f->height;
+        for (int32_t c = 0; c < f->stride; c++) {
+            bool frame_column = c >= f->guard_columns && c < f->guard_columns + f->width;
+            if (frame_row && frame_column) continue;
+            damage += f->canvas[static_cast<size_t>(r) * f->stride + c] != test_frame_canary;
+        }
+    }
+    return damage;
+}
+
+static void test_frame_write_ppm(const std::string &path, int32_t width, int32_t height,
+                                 const std::vector<uint32_t> &pixels) {
+    FILE *out = fopen(path.c_str(), "wb");
+    if (!out) return;
+    fprintf(out, "P6\n%d %d\n255\n", width, height);
+    for (uint32_t p : pixels) {
+        unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)};
+        fwrite(rgb, 1, 3, out);
+    }
+    fclose(out);
+}
+
+int64_t test_frame_compare(const test_frame *f, const std::vector<uint32_t> &expected,
+                           const std::string &name) {
+    std::vector<uint32_t> actual = test_frame_pixels(f);
+    std::vector<uint32_t> diff(actual.size());
+    int64_t differing = 0;
+    for (size_t i = 0; i < actual.size(); i++) {
+        bool differs = i >= expected.size() || actual[i] != expected[i];
+        differing += differs;
+        diff[i] = differs ? 0xFFFFFFu : (i < expected.size() ? (expected[i] >> 2) & 0x3F3F3Fu : 0);
+    }
+    if (differing) {
+        test_frame_write_ppm(name + "_actual.ppm", f->width, f->height, actual);
+        test_frame_write_ppm(name + "_diff.ppm", f->width, f->height, diff);
+        printf("%s: %lld pixels differ; see %s_actual.ppm and %s_diff.ppm\n", name.c_str(),
+               static_cast<long long>(differing), name.c_str(), name.c_str());
+    }
+    return differing;
+}

@@ -1,0 +1,67 @@
+// Renders one frame of the demo, without a display, into an image file:
+//   cube_frame ANGLE OUT.ppm
+// ANGLE in radians turns the cube about all three axes, as the frame step
+// does at that many seconds into the run. The picture is drawn by the demo's
+// own code (demo_draw), into a frame buffer set up here.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "demo.h"
+#include "object.h"
+#include "screen.h"
+
+enum { cube_frame_width = 640, cube_frame_height = 480 };
+
+// Binary PPM: rows from the top, each pixel R, G, B.
+static int cube_frame_write_ppm(const char *path) {
+    FILE *f = fopen(path, "wb");
+    if (!f) return 0;
+    fprintf(f, "P6\n%d %d\n255\n", screen_width, screen_height);
+    std::vector<unsigned char> row(3 * static_cast<size_t>(screen_width));
+    for (int32_t y = 0; y < screen_height; y++) {
+        for (int32_t x = 0; x < screen_width; x++) {
+            uint32_t p = screen_rows[y][x];
+            row[3 * x + 0] = static_cast<unsigned char>(p >> 16);
+            row[3 * x + 1] = static_cast<unsigned char>(p >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(p);
+        }
+        fwrite(row.data(), 1, row.size(), f);
+    }
+    int ok = !ferror(f);
+    return fclose(f) == 0 && ok;
+}
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        fputs("usage: cube_frame ANGLE OUT.ppm\n", stderr);
+        return 2;
+    }
+    char *end;
+    errno = 0;
+    double angle = strtod(argv[1], &end);
+    if (end == argv[1] || *end || errno) {
+        fprintf(stderr, "cube_frame: not an angle: %s\n", argv[1]);
+        return 2;
+    }
+
+    std::vector<uint32_t> pixels(cube_frame_width * cube_frame_height);
+    std::vector<uint32_t *> rows(cube_frame_height);
+    for (int y = 0; y < cube_frame_height; y++)
+        rows[y] = pixels.data() + y * cube_frame_width;
+    screen_width = cube_frame_width;
+    screen_height = cube_frame_height;
+    screen_pixels = pixels.data();
+    screen_rows = rows.data();
+
+    object_load(&the_object);
+    demo_draw(angle);
+
+    if (!cube_frame_write_ppm(argv[2])) {
+        fprintf(stderr, "cube_frame: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
