@@ -1,1 +1,300 @@
-// placeholder
+// The five sound calls over libopenmpt (decoding) and SDL2's audio subsystem
+// (output). Songs are decoded on SDL's audio thread, straight into its buffer.
+//
+// Threads: the program's thread loads, starts, stops and frees; the audio
+// thread only runs sound_fill. sound_current is the one datum they share; it
+// is written under SDL's device lock, which SDL holds around every callback,
+// so once a write has been made under the lock the callback no longer sees
+// the old song. The callback itself takes no lock of ours and allocates
+// nothing.
+//
+// Processes: SDL's audio thread lives only in the process that opened the
+// device. A fork child inherits the device's state but not the thread, and
+// any lock the thread held at the fork stays held, so in any other process
+// FMUSIC_FreeSong and FSOUND_Close must not touch SDL at all.
+#include "fmod.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <libopenmpt/libopenmpt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+struct FMUSIC_MODULE {
+    openmpt_module *module;
+    FMUSIC_MODULE *next;  // in sound_songs
+};
+
+// Larger files are refused unread: no module of ours comes near it, and it
+// bounds what a hostile "test.xm" can make the program allocate.
+static const off_t sound_max_file = 64 << 20;
+// About 23 ms of output at 44.1 kHz: a stopped song goes quiet at once.
+static const int sound_buffer_frames = 1024;
+
+static SDL_AudioDeviceID sound_device;  // 0 while no output is open
+static pid_t sound_owner;               // the process that opened it
+static int sound_rate;                  // the rate the device plays at
+static FMUSIC_MODULE *sound_current;    // the song the callback plays, or null
+static FMUSIC_MODULE *sound_songs;      // every loaded song, so a stray free is harmless
+static bool sound_exit_hooked;
+
+static void sound_log_nothing(void *, int, SDL_LogPriority, const char *) {}
+
+// ALSA's library reports errors on stderr by its own means, not through
+// SDL's log: when there is no card (about eight lines at open) and on a
+// buffer underrun during playback.
+static void sound_alsa_nothing(const char *, int, const char *, int, const char *, ...) {}
+
+static void sound_quiet_alsa() {
+    // Only if SDL's ALSA driver has already loaded the library: never load it
+    // ourselves.
+    void *alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!alsa) return;
+    using alsa_handler = void (*)(const char *, int, const char *, int, const char *, ...);
+    auto set_handler =
+        reinterpret_cast<int (*)(alsa_handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set_handler) set_handler(sound_alsa_nothing);
+    dlclose(alsa);
+}
+
+// Other drivers and the libraries under them (sound servers, plugins) may
+// write on stderr while the output is opened or closed. Those steps run on
+// the program's thread before playback or after it, so fd 2 is pointed at
+// /dev/null around them. Returns the saved descriptor, or -1.
+static int sound_mute_stderr() {
+    int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved < 0) return -1;
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0 || dup2(null_fd, 2) < 0) {
+        if (null_fd >= 0) close(null_fd);
+        close(saved);
+        return -1;
+    }
+    close(null_fd);
+    return saved;
+}
+
+static void sound_unmute_stderr(int saved) {
+    if (saved < 0) return;
+    dup2(saved, 2);
+    close(saved);
+}
+
+// SDL's audio thread: fill the whole buffer, silence where no song plays.
+static void sound_fill(void *, Uint8 *stream, int len) {
+    auto *out = reinterpret_cast<int16_t *>(stream);
+    size_t frames = static_cast<size_t>(len) / (2 * sizeof(int16_t));
+    size_t done = 0;
+    if (sound_current) {
+        // The song repeats without end, so a short read happens only at a
+        // decoding failure; the rest is then silence.
+        while (done < frames) {
+            size_t got = openmpt_module_read_interleaved_stereo(sound_current->module, sound_rate,
+                                                                frames - done, out + 2 * done);
+            if (got == 0) break;
+            done += got;
+        }
+    }
+    memset(out + 2 * done, 0, (frames - done) * 2 * sizeof(int16_t));
+}
+
+// At exit, handlers and static destructors (libopenmpt's among them) run
+// while the audio thread may still be decoding: take the song away from it
+// first. Registered when playback starts, so it runs before the destructors
+// of everything built while loading and starting the song.
+static void sound_at_exit() {
+    if (!sound_device || sound_owner != getpid()) return;
+    SDL_LockAudioDevice(sound_device);
+    sound_current = nullptr;
+    SDL_UnlockAudioDevice(sound_device);
+}
+
+int FSOUND_Init(int mixrate, int, unsigned int) {
+    if (sound_device) return sound_owner == getpid();
+    if (mixrate <= 0) return 0;
+
+    // First of all, so that nothing SDL says reaches stderr (the disk driver
+    // announces itself as CRITICAL).
+    SDL_LogSetOutputFunction(sound_log_nothing, nullptr);
+    // Ctrl-C and SIGTERM must end the program as usual; SDL would turn them
+    // into quit events that nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
+    int saved = sound_mute_stderr();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sound_unmute_stderr(saved);
+        return 0;
+    }
+    sound_quiet_alsa();
+
+    SDL_AudioSpec want = {};
+    SDL_AudioSpec have = {};
+    want.freq = mixrate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = sound_buffer_frames;
+    want.callback = sound_fill;
+    // No changes allowed: SDL converts if the hardware differs, so the
+    // callback always writes 16-bit stereo at mixrate.
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sound_unmute_stderr(saved);
+        return 0;
+    }
+    sound_unmute_stderr(saved);
+
+    sound_device = device;
+    sound_owner = getpid();
+    sound_rate = have.freq;
+    sound_current = nullptr;
+    return 1;
+}
+
+// Opens name for reading with the real user's rights: when the program runs
+// set-user-id or set-group-id (root, for the fullscreen kit), a user must not
+// get it to read a file they could not read themselves. The effective ids are
+// restored afterwards, since the display kit still needs them; if that fails
+// the open counts as failed. -1 on failure.
+static int sound_open_as_user(const char *name) {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO must not block
+    uid_t euid = geteuid();
+    uid_t ruid = getuid();
+    gid_t egid = getegid();
+    gid_t rgid = getgid();
+    bool swap_uid = euid != ruid;
+    bool swap_gid = egid != rgid;
+    if (!swap_uid && !swap_gid) return open(name, flags);
+
+    // Group first: once the user id is the real one, a set-user-id program
+    // may no longer be allowed to change its group.
+    if (swap_gid && setegid(rgid) != 0) return -1;
+    if (swap_uid && seteuid(ruid) != 0) {
+        if (swap_gid) (void)setegid(egid);
+        return -1;
+    }
+    int fd = open(name, flags);
+    bool restored = !swap_uid || seteuid(euid) == 0;
+    restored = restored && (!swap_gid || setegid(egid) == 0);
+    if (!restored) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads a whole regular file of at most sound_max_file bytes into a new
+// malloc'd block. Null on failure; *size holds the byte count.
+static void *sound_read_file(const char *name, size_t *size) {
+    int fd = sound_open_as_user(name);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    // fstat on the open file, not stat on the name: no swap in between.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        st.st_size > sound_max_file) {
+        close(fd);
+        return nullptr;
+    }
+    size_t want = static_cast<size_t>(st.st_size);
+    auto *data = static_cast<unsigned char *>(malloc(want));
+    if (!data) {
+        close(fd);
+        return nullptr;
+    }
+    size_t got = 0;
+    bool failed = false;
+    while (got < want) {
+        ssize_t n = read(fd, data + got, want - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;  // a file that shrank meanwhile is read as far as it goes
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (failed || got == 0) {
+        free(data);
+        return nullptr;
+    }
+    *size = got;
+    return data;
+}
+
+FMUSIC_MODULE *FMUSIC_LoadSong(const char *name) {
+    if (!name) return nullptr;
+    size_t size = 0;
+    void *data = sound_read_file(name, &size);
+    if (!data) return nullptr;
+    // The C interface reports failures as null, never as exceptions; the
+    // silent log and error functions keep libopenmpt off stderr.
+    openmpt_module *module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent,
+                                                                nullptr, openmpt_error_func_ignore,
+                                                                nullptr, nullptr, nullptr, nullptr);
+    free(data);  // libopenmpt keeps its own copy of what it needs
+    if (!module) return nullptr;
+    auto *song = static_cast<FMUSIC_MODULE *>(malloc(sizeof(FMUSIC_MODULE)));
+    if (!song) {
+        openmpt_module_destroy(module);
+        return nullptr;
+    }
+    // The demo outlasts a short tune: loop for ever.
+    openmpt_module_set_repeat_count(module, -1);
+    song->module = module;
+    song->next = sound_songs;
+    sound_songs = song;
+    return song;
+}
+
+int FMUSIC_PlaySong(FMUSIC_MODULE *song) {
+    if (!song || !sound_device || sound_owner != getpid()) return 0;
+    SDL_LockAudioDevice(sound_device);
+    sound_current = song;
+    SDL_UnlockAudioDevice(sound_device);
+    if (!sound_exit_hooked) sound_exit_hooked = atexit(sound_at_exit) == 0;
+    SDL_PauseAudioDevice(sound_device, 0);
+    return 1;
+}
+
+// Takes song out of sound_songs; false if it is not there (never loaded, or
+// freed already).
+static bool sound_unlink(FMUSIC_MODULE *song) {
+    for (FMUSIC_MODULE **at = &sound_songs; *at; at = &(*at)->next) {
+        if (*at == song) {
+            *at = song->next;
+            return true;
+        }
+    }
+    return false;
+}
+
+int FMUSIC_FreeSong(FMUSIC_MODULE *song) {
+    if (!song) return 0;
+    if (sound_device && sound_owner != getpid()) return 0;
+    if (!sound_unlink(song)) return 0;
+    if (sound_device && sound_current == song) {
+        SDL_PauseAudioDevice(sound_device, 1);
+        SDL_LockAudioDevice(sound_device);
+        sound_current = nullptr;
+        SDL_UnlockAudioDevice(sound_device);
+    }
+    openmpt_module_destroy(song->module);
+    free(song);
+    return 1;
+}
+
+void FSOUND_Close() {
+    if (!sound_device || sound_owner != getpid()) return;
+    int saved = sound_mute_stderr();
+    // Closing waits for the audio thread to finish; after that nothing plays.
+    SDL_CloseAudioDevice(sound_device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sound_unmute_stderr(saved);
+    sound_device = 0;
+    sound_owner = 0;
+    sound_current = nullptr;
+}
