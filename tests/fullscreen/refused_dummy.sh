@@ -35,7 +35,8 @@ EndSection
 CONF
 e2e_xserver "$E2E_TMP/xorg.out" Xorg -config "$E2E_TMP/dummy.conf" \
     -logfile "$E2E_TMP/xorg.log" -noreset -nolisten tcp || e2e_fail "Xorg (dummy) did not start"
-xdpyinfo -queryExtensions | grep -q 'XFree86-DGA' || e2e_fail "the dummy Xorg lists no XFree86-DGA"
+xdpyinfo -queryExtensions >"$E2E_TMP/extensions" || e2e_fail "xdpyinfo failed"
+grep -q 'XFree86-DGA' "$E2E_TMP/extensions" || e2e_fail "the dummy Xorg lists no XFree86-DGA"
 
 before=$("$OUT/fullscreen_vidmode") || e2e_fail "no VidMode on the dummy Xorg"
 e2e_expect_eq "mode before" "1024x768+0+0" "$before"

@@ -5,7 +5,8 @@
 e2e_init fullscreen_refused_xvfb
 [ "$(id -u)" -eq 0 ] || e2e_skip "needs root: otherwise the refusal is for the user, not the server"
 e2e_xvfb 24
-xdpyinfo -queryExtensions | grep -q 'XFree86-DGA' && e2e_fail "this Xvfb has XFree86-DGA"
+xdpyinfo -queryExtensions >"$E2E_TMP/extensions" || e2e_fail "xdpyinfo failed"
+grep -q 'XFree86-DGA' "$E2E_TMP/extensions" && e2e_fail "this Xvfb has XFree86-DGA"
 fs_expect_refused xvfb
 xdpyinfo >/dev/null || e2e_fail "the X server is gone"
 e2e_pass

@@ -109,6 +109,22 @@ static bool ptc_fullscreen_map(ptc_fullscreen_state *s, unsigned int address, si
     return true;
 }
 
+// True when the server's current mode is `mode`, timings and all. Asked
+// after each switch, because the server answers a switch that it could not
+// make (while direct access is still on, say) with success.
+static bool ptc_fullscreen_in_mode(Display *d, int screen, const XF86VidModeModeInfo *mode) {
+    int dotclock = 0;
+    XF86VidModeModeLine line{};
+    if (!XF86VidModeGetModeLine(d, screen, &dotclock, &line)) return false;
+    if (line.privsize > 0) XFree(line.c_private);
+    return static_cast<unsigned int>(dotclock) == mode->dotclock &&
+           line.hdisplay == mode->hdisplay && line.hsyncstart == mode->hsyncstart &&
+           line.hsyncend == mode->hsyncend && line.htotal == mode->htotal &&
+           line.vdisplay == mode->vdisplay && line.vsyncstart == mode->vsyncstart &&
+           line.vsyncend == mode->vsyncend && line.vtotal == mode->vtotal &&
+           line.flags == mode->flags;
+}
+
 // Chooses the mode, remembers the user's, and switches (viewport at 0,0, so
 // that the mapped memory starts at the visible screen's top left).
 static bool ptc_fullscreen_switch(ptc_fullscreen_state *s) {
@@ -135,7 +151,8 @@ static bool ptc_fullscreen_switch(ptc_fullscreen_state *s) {
     }
     if (ok && s->plan.mode != 0) {
         s->moved = true;
-        ok = XF86VidModeSwitchToMode(d, s->screen, modes[s->plan.mode]) && ptc_fullscreen_sync(d);
+        ok = XF86VidModeSwitchToMode(d, s->screen, modes[s->plan.mode]) && ptc_fullscreen_sync(d) &&
+             ptc_fullscreen_in_mode(d, s->screen, modes[s->plan.mode]) && ptc_fullscreen_sync(d);
     }
     if (ok && (s->user_x != 0 || s->user_y != 0)) {
         s->moved = true;
@@ -258,7 +275,8 @@ static void ptc_fullscreen_restore(const ptc_fullscreen_state *s) {
         for (int i = 0; i < 100; i++) {
             XF86VidModeSwitchToMode(d, s->screen, &mode);
             XF86VidModeSetViewPort(d, s->screen, s->user_x, s->user_y);
-            if (ptc_fullscreen_sync(d)) break;
+            bool back = ptc_fullscreen_in_mode(d, s->screen, &mode);
+            if (ptc_fullscreen_sync(d) && back) break;
             usleep(20000);
         }
     }
@@ -266,6 +284,11 @@ static void ptc_fullscreen_restore(const ptc_fullscreen_state *s) {
 }
 
 [[noreturn]] static void ptc_fullscreen_wait_and_exit(const ptc_fullscreen_state *s, pid_t child) {
+    // The connection is the child's from now on. Closing this process's copy
+    // of its socket sends nothing; kept open, it would keep the server from
+    // seeing the connection end when the child ends without closing (an
+    // Escape, a crash), and with it from ending direct access.
+    close(ConnectionNumber(s->display));
     int status = ptc_fullscreen_wait(child);
     ptc_fullscreen_restore(s);
     // Standard output was flushed before the fork and nothing was written

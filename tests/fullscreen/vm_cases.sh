@@ -1,0 +1,81 @@
+# The fullscreen program's cases, run inside the VM by its /init (as root,
+# DISPLAY=:0, in /kelvra with demo_fullscreen, test.xm, fullscreen_vidmode).
+# Sourced: vm_say, vm_ask and vm_put come from the /init. The host takes the
+# screendumps and presses the keys when asked, and checks the results that
+# come back as "result CASE KEY VALUE" and as files.
+
+export SDL_AUDIODRIVER=dummy
+
+fs_mode() {
+    /kelvra/fullscreen_vidmode 2>&1
+}
+
+# fs_child PID: prints the PID of the demo's process (a demo_fullscreen
+# whose parent is a demo_fullscreen: forked by a successful open) once there
+# is one, while PID (what was started, maybe through timeout and faketime)
+# runs; 60 s at most.
+fs_child() {
+    local started=$1 i d parent
+    for ((i = 0; i < 600; i++)); do
+        for d in /proc/[0-9]*; do
+            [ "$(cat "$d/comm" 2>/dev/null)" = demo_fullscreen ] || continue
+            parent=$(awk '/^PPid:/ { print $2 }' "$d/status" 2>/dev/null)
+            if [ -n "$parent" ] && [ "$(cat "/proc/$parent/comm" 2>/dev/null)" = demo_fullscreen ]; then
+                echo "${d#/proc/}"
+                return 0
+            fi
+        done
+        kill -0 "$started" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# fs_report CASE STATUS: what every case reports once the started process
+# has ended: its status, its output, the mode, and whether the server's own
+# screen came back as it was before the case.
+fs_report() {
+    vm_say "result $1 status $2"
+    vm_put "$1.out" "/tmp/$1.out"
+    vm_put "$1.err" "/tmp/$1.err"
+    vm_say "result $1 mode-after $(fs_mode)"
+    vm_say "result $1 screen-after $(vm_ask settle "$1-after" "$1-before")"
+}
+
+# fs_begin CASE: the mode and the screen before the case.
+fs_begin() {
+    vm_say "result $1 mode-before $(fs_mode)"
+    vm_ask dump "$1-before" >/dev/null
+}
+
+# A full run, the clock twenty times as fast: the four lines, status 0.
+fs_begin full
+timeout 300 faketime -f '+0 x20' ./demo_fullscreen >/tmp/full.out 2>/tmp/full.err
+fs_report full $?
+
+# The clock frozen at 3.25 s past a whole second: every frame shows the cube
+# at 0.25 radians (the reading is 0 s and 250000 us). Then Escape.
+fs_begin escape
+timeout 300 faketime -f '2030-01-01 00:00:03.25' ./demo_fullscreen >/tmp/escape.out \
+    2>/tmp/escape.err &
+fs_started=$!
+if fs_child "$fs_started" >/dev/null; then
+    vm_say "result escape mode-during $(fs_mode)"
+    vm_say "result escape picture $(vm_ask cube escape-during 0.25)"
+    vm_ask key esc >/dev/null
+fi
+wait "$fs_started"
+fs_report escape $?
+
+# The demo's process killed while it runs: the started process ends with
+# 255, and the user's mode is back all the same.
+fs_begin killed
+./demo_fullscreen >/tmp/killed.out 2>/tmp/killed.err &
+fs_started=$!
+if child=$(fs_child "$fs_started"); then
+    sleep 1
+    vm_say "result killed mode-during $(fs_mode)"
+    kill -KILL "$child"
+fi
+wait "$fs_started"
+fs_report killed $?

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# demo_fullscreen for real: inside a qemu VM (software emulation) running
+# Xorg with the vesa driver, which offers DGA with a frame buffer and a
+# 640x480 mode. The cases (vm_cases.sh) run in the VM; this script takes the
+# screendumps, presses Escape through the monitor, and checks what comes back:
+#   full     clock x20: the four lines, status 0
+#   escape   clock frozen at a reading of 0.25 s: the screen shows exactly
+#            cube_frame's picture for 0.25 rad on a 640x480 mode; Escape gives
+#            "ptc_cleanup_callback()", status 0
+#   killed   the demo's process killed: status 255
+# and after each: the mode before is back, and the server's own screen too.
+# The root file system and kernel are cached in $OUT/vm (built once).
+. "$SRC/tests/e2e/lib.sh"
+. "$SRC/tests/demo/common.sh"
+. "$SRC/tools/vm/vm.sh"
+e2e_init fullscreen_vm
+[ "$(id -u)" -eq 0 ] || e2e_skip "needs root (debootstrap for the VM's root)"
+for tool in qemu-system-x86_64 debootstrap cpio; do
+    command -v "$tool" >/dev/null || e2e_fail "no $tool"
+done
+start=$SECONDS
+
+vm_cache "$OUT/vm" "$OUT/demo_fullscreen" "$OUT/fullscreen_vidmode" ||
+    e2e_fail "cannot build the VM's root file system or kernel"
+cached=$SECONDS
+
+d=$E2E_TMP/vm
+vm_stage "$d"
+cp "$OUT/demo_fullscreen" "$OUT/fullscreen_vidmode" "$OUT/test.xm" "$d/overlay/kelvra/"
+cp "$SRC/tests/fullscreen/vm_cases.sh" "$d/overlay/kelvra/cases.sh"
+"$OUT/cube_frame" 0.25 "$d/cube-0.25.ppm" || e2e_fail "cube_frame failed"
+
+keep_evidence() {
+    mkdir -p "$E2E_ARTIFACTS"
+    cp "$d"/serial.log "$d"/xorg.log "$d"/*.ppm "$d"/*.out "$d"/*.err "$E2E_ARTIFACTS/" 2>/dev/null
+    echo "evidence kept in $E2E_ARTIFACTS" >&2
+}
+e2e_on_exit 'vm_stop'
+
+# same_screen NAME REF: screendumps NAME until it equals REF (the server or
+# the demo may still be drawing), 10 s at most. Prints "same" or "differs".
+same_screen() {
+    local i
+    for ((i = 0; i < 50; i++)); do
+        vm_screendump "$d/$1.ppm" && cmp -s "$d/$1.ppm" "$2" && { echo same; return; }
+        sleep 0.2
+    done
+    echo differs
+}
+
+declare -A result
+vm_boot "$d"
+booted=
+while vm_next msg 300; do
+    read -r -a w <<<"$msg"
+    case ${w[0]} in
+        ready) booted=$SECONDS ;;
+        dump) vm_screendump "$d/${w[1]}.ppm" && vm_reply ok || vm_reply failed ;;
+        settle) vm_reply "$(same_screen "${w[1]}" "$d/${w[2]}.ppm")" ;;
+        cube) vm_reply "$(same_screen "${w[1]}" "$d/cube-${w[2]}.ppm")" ;;
+        key) vm_sendkey "${w[1]}" && vm_reply ok || vm_reply failed ;;
+        result) result[${w[1]}.${w[2]}]=${w[*]:3} ;;
+        fail)
+            keep_evidence
+            e2e_fail "in the VM: ${w[*]:1}"
+            ;;
+        done) break ;;
+    esac
+done
+[ "${msg:-}" = done ] || { keep_evidence; e2e_fail "the VM stopped before the end (last: ${msg:-nothing})"; }
+vm_stop
+end=$SECONDS
+
+check() { # check WHAT EXPECTED ACTUAL
+    [ "$2" = "$3" ] && return 0
+    keep_evidence
+    e2e_fail "$1: expected $(printf '%q' "$2"), got $(printf '%q' "$3")"
+}
+size_of() { echo "${1%%+*}"; } # 640x480+0+0 -> 640x480
+
+for c in full escape killed; do
+    check "$c: the video mode afterwards" "${result[$c.mode-before]:-?}" "${result[$c.mode-after]:-}"
+    check "$c: the server's own screen afterwards" same "${result[$c.screen-after]:-}"
+done
+
+# Full run: exactly the four lines, nothing on standard error.
+check "full: status of the started process" 0 "${result[full.status]:-}"
+check "full: lines on standard output" 4 "$(wc -l <"$d/full.out")"
+check "full: banner" "$DEMO_BANNER" "$(sed -n 1p "$d/full.out")"
+check "full: second line" "Set up, starting demo" "$(sed -n 2p "$d/full.out")"
+check "full: third line" "Foo" "$(sed -n 3p "$d/full.out")"
+[[ $(sed -n 4p "$d/full.out") =~ $DEMO_STATS_RE ]] ||
+    check "full: statistics line" "N frames in S seconds (R fps)" "$(sed -n 4p "$d/full.out")"
+check "full: standard error" "" "$(cat "$d/full.err")"
+
+# Escape: the picture was the cube at the pinned reading, in 640x480.
+check "escape: mode while it runs" 640x480 "$(size_of "${result[escape.mode-during]:-}")"
+check "escape: screen while it runs (cube_frame 0.25)" same "${result[escape.picture]:-}"
+check "escape: status of the started process" 0 "${result[escape.status]:-}"
+check "escape: standard error" "ptc_cleanup_callback()" "$(cat "$d/escape.err")"
+check "escape: first line" "$DEMO_BANNER" "$(sed -n 1p "$d/escape.out")"
+check "escape: banners" 1 "$(grep -c -F "$DEMO_BANNER" "$d/escape.out")"
+check "escape: no Foo" 0 "$(grep -c -x Foo "$d/escape.out")"
+
+# Killed: status 255; the banner (flushed before the fork) appears once.
+check "killed: mode while it runs" 640x480 "$(size_of "${result[killed.mode-during]:-}")"
+check "killed: status of the started process" 255 "${result[killed.status]:-}"
+check "killed: standard output" "$DEMO_BANNER" "$(cat "$d/killed.out")"
+check "killed: standard error" "" "$(cat "$d/killed.err")"
+
+echo "fullscreen_vm: $((end - start)) s in all: cache $((cached - start)) s," \
+    "boot to Xorg ready $((${booted:-$end} - cached)) s, cases $((end - ${booted:-$end})) s"
+e2e_pass
