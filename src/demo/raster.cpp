@@ -64,14 +64,20 @@ static void raster_walk_at(int32_t moves, int32_t steps, int32_t k, raster_walk 
 }
 
 // One step: while the error is not negative, one move and 2 * steps off the
-// error; then 2 * moves onto it. The count of moves is taken by division, so
-// a nearly flat edge with many moves per row costs no more than a steep one.
-// Returns the moves made.
+// error; then 2 * moves onto it. Past one move the count is taken by
+// division, so a nearly flat edge with many moves per row costs no more than
+// a steep one. Returns the moves made.
 static int32_t raster_advance(raster_walk *w, int32_t moves, int32_t steps) {
     int32_t count = 0;
     if (w->error >= 0) {
-        count = w->error / (2 * steps) + 1;
-        w->error = w->error % (2 * steps) - 2 * steps;
+        int32_t two_steps = 2 * steps;
+        if (w->error < two_steps) {
+            count = 1;
+            w->error -= two_steps;
+        } else {
+            count = w->error / two_steps + 1;
+            w->error = w->error % two_steps - two_steps;
+        }
     }
     w->error += 2 * moves;
     w->moved += count;
@@ -105,21 +111,28 @@ void trace_edge(int32_t *t, int32_t xu, int32_t xl, int32_t n) {
     raster_trace(t, 0, xu, xl, n, 0, n);
 }
 
-// A span is one run of stores into a row. Whole blocks of eight pixels are
-// copied as such, which the compiler turns into wide stores at the default
-// optimisation level, where a plain fill loop stays one pixel per store.
+// A span is one run of stores into a row. Blocks of eight pixels copied
+// whole become wide stores at the default optimisation level, where a plain
+// fill loop stays one pixel per store; the last block may overlap the one
+// before it, so a span of eight or more has no pixel-by-pixel tail.
 static void raster_fill(uint32_t *p, int32_t count, uint32_t color) {
     uint32_t block[8];
     for (uint32_t &v : block)
         v = color;
+    if (count < 8) {
+        for (int32_t i = 0; i < count; i++)
+            p[i] = color;
+        return;
+    }
     int32_t i = 0;
-    for (; count - i >= 8; i += 8)
+    for (; count - i > 8; i += 8)
         memcpy(p + i, block, sizeof block);
-    for (; i < count; i++)
-        p[i] = color;
+    memcpy(p + count - 8, block, sizeof block);
 }
 
-void fill_triangle(const triangle *t) {
+// Flattened: the row loops then store straight into the frame buffer instead
+// of making a call and a line_segment per span.
+[[gnu::flatten]] void fill_triangle(const triangle *t) {
     // Every ordered pair, i = j included, swapped on a strictly smaller y:
     // afterwards p[0].y <= p[1].y <= p[2].y. Only the pointers move.
     const screen_point *p[3] = {&t->points[0], &t->points[1], &t->points[2]};
@@ -206,12 +219,10 @@ static int raster_window(int32_t c0, int32_t s, int32_t major, int32_t size, int
     return 1;
 }
 
-void draw_line(const line_segment *s) {
+// A line over two or more rows, out of line so that draw_line stays small
+// enough to be inlined into the triangle's row loops.
+[[gnu::noinline]] static void raster_line(const line_segment *s) {
     uint32_t color = static_cast<uint32_t>(s->color);
-    if (s->y0 == s->y1) {
-        raster_span(s->y0, s->x0, s->x1, color);
-        return;
-    }
     // Refused beyond the extent for the same reason as a triangle: the
     // error term holds twice the major distance.
     if (raster_distance(s->x1, s->x0) > raster_max_extent ||
@@ -249,4 +260,11 @@ void draw_line(const line_segment *s) {
         m += sm * raster_advance(&w, minor, major);
         c += sc;
     }
+}
+
+void draw_line(const line_segment *s) {
+    if (s->y0 == s->y1)
+        raster_span(s->y0, s->x0, s->x1, static_cast<uint32_t>(s->color));
+    else
+        raster_line(s);
 }

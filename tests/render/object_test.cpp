@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "object.h"
@@ -31,6 +32,8 @@ TEST(ObjectLoad, FillsTheCube) {
     }
     EXPECT_EQ(memcmp(o.faces, cube_faces, sizeof cube_faces), 0);
     EXPECT_NE(o.faces, cube_faces);  // a copy the object owns
+    free(o.vertices);
+    free(o.faces);
 }
 
 TEST(CubeTables, VerticesAreTheCornersInOrder) {

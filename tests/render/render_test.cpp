@@ -75,6 +75,8 @@ TEST(FaceCompare, IsAConsistentOrder) {
     EXPECT_EQ(face_compare(&cube_faces[4], &cube_faces[4]), 0);
     EXPECT_EQ(face_compare(&cube_faces[2], &cube_faces[0]), -1);  // far first
     EXPECT_EQ(face_compare(&cube_faces[0], &cube_faces[2]), 1);
+    free(o.vertices);
+    free(o.faces);
 }
 
 TEST(FaceCompare, PutsNaNKeysFirst) {
@@ -93,6 +95,12 @@ struct RenderTest : testing::Test {
         test_frame_init(&frame, 640, 480, 4, 0);
         memset(&the_object, 0, sizeof the_object);
         object_load(&the_object);
+    }
+    // The program never frees the cube's arrays; a test that loads it does.
+    void TearDown() override {
+        free(the_object.vertices);
+        free(the_object.faces);
+        memset(&the_object, 0, sizeof the_object);
     }
     void expect_blank(const char *name) {
         EXPECT_EQ(test_frame_compare(&frame, std::vector<uint32_t>(640 * 480, 0), name), 0);
