@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes the README's pictures from the demo's own rendering code:
+#   docs/cube.png  a still at 0.5 rad, where three sides of the cube show
+#   docs/cube.gif  four seconds of rotation at 25 frames per second, at the
+#                  demo's pace of one radian per second
+# Usage: tools/make_pictures.sh [BUILD_DIR]   (default: out/pictures)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/deps.sh
+deps_ensure "${deps_build[@]}" imagemagick
+
+build=${1:-out/pictures}
+mkdir -p "$build"
+cmake -S . -B "$build" >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" --target cube_frame -j "$(nproc)" >"$build/build.log" 2>&1 ||
+  { cat "$build/build.log"; exit 1; }
+
+frames=$(mktemp -d)
+trap 'rm -rf "$frames"' EXIT
+
+"$build/cube_frame" 0.5 "$frames/still.ppm"
+convert "$frames/still.ppm" -strip docs/cube.png
+
+fps=25 seconds=4
+for i in $(seq 0 $((fps * seconds - 1))); do
+  angle=$(awk -v i="$i" -v fps="$fps" 'BEGIN { printf "%.6f", i / fps }')
+  "$build/cube_frame" "$angle" "$(printf '%s/frame%03d.ppm' "$frames" "$i")"
+done
+# GIF delays count hundredths of a second.
+convert -delay $((100 / fps)) -loop 0 "$frames"/frame*.ppm -layers Optimize docs/cube.gif
+
+ls -l docs/cube.png docs/cube.gif
