@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,24 @@ struct FailureCase {
     bool pixels, rows;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// What the program wrote, without the sanitizer's own warnings about a
+// refused allocation (lines that start with "==").
+std::string program_output(const std::string &captured) {
+    std::string kept;
+    size_t at = 0;
+    while (at < captured.size()) {
+        size_t end = captured.find('\n', at);
+        end = end == std::string::npos ? captured.size() : end + 1;
+        if (captured.compare(at, 2, "==") != 0) kept.append(captured, at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
 class ScreenFailureTest : public ScreenTest, public testing::WithParamInterface<FailureCase> {};
 
 // Each failure leaves the sizes set, keeps what was already allocated, and
@@ -65,7 +84,7 @@ TEST_P(ScreenFailureTest, LeavesItsState) {
     ptc_memory_open_result = c.open_result;
     testing::internal::CaptureStderr();
     EXPECT_EQ(screen_open(c.width, c.height), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(program_output(testing::internal::GetCapturedStderr()), c.message);
     EXPECT_EQ(screen_width, c.width);
     EXPECT_EQ(screen_height, c.height);
     EXPECT_EQ(screen_pixels != nullptr, c.pixels);

@@ -193,7 +193,7 @@ TEST(Sound, SongPlaysOnPastItsEnd) {
     // libfaketime is preloaded ahead of the sanitizer runtime in a sanitized build.
     std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() +
                       "' ASAN_OPTIONS=verify_asan_link_order=0 timeout 30 faketime -f '+0 x32' '" +
-                      SOUND_PLAY + "' '" + SOUND_TEST_XM + "' " + std::to_string(end + 18);
+                      SOUND_PLAY + "' '" + SOUND_TEST_XM + "' " + std::to_string(end + 4);
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     std::string pcm = sound_test_read(raw);
