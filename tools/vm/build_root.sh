@@ -3,7 +3,7 @@
 # runs; each piece is rebuilt only when it is missing):
 #   DIR/root.cpio  a Debian 12 root with Xorg and its vesa driver, as one
 #                  uncompressed newc cpio (booted as the initramfs)
-#   DIR/root.pkgs  the packages it was built with; a different list rebuilds it
+#   DIR/root.pkgs  the packages it was built with; wanting one more rebuilds it
 #   DIR/vmlinuz    a Debian kernel, DIR/evdev.ko its input event module
 # The root also gets the packages that hold the shared libraries of each
 # PROGRAM given, so that the programs built here run there unchanged.
@@ -59,7 +59,9 @@ done
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 wanted=$(printf '%s\n' "${packages[@]}")
 
-if [ ! -s "$dir/root.cpio" ] || [ "$(cat "$dir/root.pkgs" 2>/dev/null)" != "$wanted" ]; then
+# Rebuilt when a package is wanted that the cached root was not built with.
+if [ ! -s "$dir/root.cpio" ] ||
+    [ -n "$(comm -23 <(printf '%s\n' "$wanted") <(sort -u "$dir/root.pkgs" 2>/dev/null))" ]; then
     mirror=$(vm_mirror) || { echo "build_root.sh: no deb mirror in the apt configuration" >&2; exit 1; }
     echo "build_root.sh: debootstrap bookworm with: ${packages[*]}"
     root=$dir/root.tmp
