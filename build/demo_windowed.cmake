@@ -1,4 +1,4 @@
 # demo_windowed: the demo with the windowed kit (an X window over MIT-SHM).
 add_executable(demo_windowed ${PROJECT_SOURCE_DIR}/src/demo/main.cpp)
-target_link_libraries(demo_windowed PRIVATE demo_core ptc_windowed fmod_sound)
+target_link_libraries(demo_windowed PRIVATE demo_core ptc_windowed sound)
 add_dependencies(demo_windowed test_xm)

@@ -5,10 +5,10 @@ pkg_check_modules(XMP REQUIRED IMPORTED_TARGET libxmp)
 
 # Plays a file for a while: for runs under faketime, a whole song in seconds.
 add_executable(sound_play sound/sound_play.cpp)
-target_link_libraries(sound_play PRIVATE fmod_sound)
+target_link_libraries(sound_play PRIVATE sound)
 
 add_executable(test_sound sound/load_test.cpp sound/play_test.cpp sound/module_test.cpp)
-target_link_libraries(test_sound PRIVATE fmod_sound PkgConfig::OPENMPT PkgConfig::SDL2
+target_link_libraries(test_sound PRIVATE sound PkgConfig::OPENMPT PkgConfig::SDL2
   PkgConfig::XMP GTest::gtest_main)
 target_compile_definitions(test_sound PRIVATE
   SOUND_TEST_XM="${PROJECT_SOURCE_DIR}/assets/test.xm"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "demo.h"
-#include "fmod.h"
+#include "sound.h"
 #include "object.h"
 #include "ptc.h"
 #include "screen.h"

@@ -22,7 +22,7 @@ struct format_row {
     uint32_t red, green, blue;
 };
 
-// The formats of Part 2.2, with the masks as the Part lists them.
+// Every screen format the kits accept, with its masks as the screen reports them.
 const format_row formats[] = {
     {"xrgb8888", ptc_format_xrgb8888, 32, 4, 0xff0000, 0xff00, 0xff},
     {"xbgr8888", ptc_format_xbgr8888, 32, 4, 0xff, 0xff00, 0xff0000},

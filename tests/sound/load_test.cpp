@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "fmod.h"
+#include "sound.h"
 #include "sound_test.h"
 
 namespace fs = std::filesystem;

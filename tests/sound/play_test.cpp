@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fmod.h"
+#include "sound.h"
 #include "sound_test.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "fmod.h"
+#include "sound.h"
 
 static void sound_play_sleep(double seconds) {
     timespec t = {static_cast<time_t>(seconds),

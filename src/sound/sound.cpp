@@ -12,7 +12,7 @@
 // device. A fork child inherits the device's state but not the thread, and
 // any lock the thread held at the fork stays held, so in any other process
 // FMUSIC_FreeSong and FSOUND_Close must not touch SDL at all.
-#include "fmod.h"
+#include "sound.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
