@@ -228,8 +228,15 @@ TEST(RasterClipping, DrawsExactlyTheVisiblePartAndNothingElse) {
                 if (!reference_triangle_refused(&t))
                     reference_triangle(&t, size.width, size.height, &expected);
                 fill_triangle(&t);
-                for (const screen_point &p : t.points)
-                    what += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") ";
+                // Appended piece by piece: GCC 12 at -O3 warns falsely
+                // (-Wrestrict) on a chain of string additions here.
+                for (const screen_point &p : t.points) {
+                    what += '(';
+                    what += std::to_string(p.x);
+                    what += ',';
+                    what += std::to_string(p.y);
+                    what += ") ";
+                }
             } else {
                 // Half of the lines run through a point of the frame buffer.
                 line_segment s = {wild_coordinate(&random, size.width),
