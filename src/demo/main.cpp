@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "demo.h"
-#include "sound.h"
 #include "object.h"
 #include "ptc.h"
 #include "screen.h"
+#include "sound.h"
 
 // The sound calls report truth in their low 8 bits only.
 static bool demo_sound_ok(int result) {
