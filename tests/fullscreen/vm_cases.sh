@@ -79,3 +79,18 @@ if child=$(fs_child "$fs_started"); then
 fi
 wait "$fs_started"
 fs_report killed $?
+
+# A server without a 640x480 mode (removed from its list): the picture is
+# centred in the current mode, 1280x720, the rest of the screen black.
+/kelvra/fullscreen_vidmode delete 640x480 || vm_say "result centred setup failed"
+fs_begin centred
+timeout 300 faketime -f '2030-01-01 00:00:03.25' ./demo_fullscreen >/tmp/centred.out \
+    2>/tmp/centred.err &
+fs_started=$!
+if fs_child "$fs_started" >/dev/null; then
+    vm_say "result centred mode-during $(fs_mode)"
+    vm_say "result centred picture $(vm_ask cube centred-during 0.25 "$(fs_mode | cut -d+ -f1)")"
+    vm_ask key esc >/dev/null
+fi
+wait "$fs_started"
+fs_report centred $?

@@ -8,6 +8,8 @@
 #            cube_frame's picture for 0.25 rad on a 640x480 mode; Escape gives
 #            "ptc_cleanup_callback()", status 0
 #   killed   the demo's process killed: status 255
+#   centred  a server without 640x480: the same picture, centred in the
+#            current mode (1280x720)
 # and after each: the mode before is back, and the server's own screen too.
 # The root file system and kernel are cached in $OUT/vm (built once).
 . "$SRC/tests/e2e/lib.sh"
@@ -29,6 +31,8 @@ vm_stage "$d"
 cp "$OUT/demo_fullscreen" "$OUT/fullscreen_vidmode" "$OUT/test.xm" "$d/overlay/kelvra/"
 cp "$SRC/tests/fullscreen/vm_cases.sh" "$d/overlay/kelvra/cases.sh"
 "$OUT/cube_frame" 0.25 "$d/cube-0.25.ppm" || e2e_fail "cube_frame failed"
+# The kit's picture fills a 640x480 mode: exactly cube_frame's file.
+cp "$d/cube-0.25.ppm" "$d/cube-0.25-640x480.ppm"
 
 keep_evidence() {
     mkdir -p "$E2E_ARTIFACTS"
@@ -48,6 +52,17 @@ same_screen() {
     echo differs
 }
 
+# expected_cube ANGLE WxH: cube_frame's picture for ANGLE centred on a black
+# screen of WxH (margins truncated, as the kit centres); prints its file.
+expected_cube() {
+    local f=$d/cube-$1-$2.ppm w=${2%x*} h=${2#*x}
+    if [ ! -s "$f" ]; then
+        "$E2E_CONVERT" -size "$2" xc:black "$d/cube-$1.ppm" \
+            -geometry "+$(((w - 640) / 2))+$(((h - 480) / 2))" -composite -depth 8 "ppm:$f"
+    fi
+    echo "$f"
+}
+
 declare -A result
 vm_boot "$d"
 booted=
@@ -57,7 +72,7 @@ while vm_next msg 300; do
         ready) booted=$SECONDS ;;
         dump) vm_screendump "$d/${w[1]}.ppm" && vm_reply ok || vm_reply failed ;;
         settle) vm_reply "$(same_screen "${w[1]}" "$d/${w[2]}.ppm")" ;;
-        cube) vm_reply "$(same_screen "${w[1]}" "$d/cube-${w[2]}.ppm")" ;;
+        cube) vm_reply "$(same_screen "${w[1]}" "$(expected_cube "${w[2]}" "${w[3]:-640x480}")")" ;;
         key) vm_sendkey "${w[1]}" && vm_reply ok || vm_reply failed ;;
         result) result[${w[1]}.${w[2]}]=${w[*]:3} ;;
         fail)
@@ -78,7 +93,7 @@ check() { # check WHAT EXPECTED ACTUAL
 }
 size_of() { echo "${1%%+*}"; } # 640x480+0+0 -> 640x480
 
-for c in full escape killed; do
+for c in full escape killed centred; do
     check "$c: the video mode afterwards" "${result[$c.mode-before]:-?}" "${result[$c.mode-after]:-}"
     check "$c: the server's own screen afterwards" same "${result[$c.screen-after]:-}"
 done
@@ -101,6 +116,15 @@ check "escape: standard error" "ptc_cleanup_callback()" "$(cat "$d/escape.err")"
 check "escape: first line" "$DEMO_BANNER" "$(sed -n 1p "$d/escape.out")"
 check "escape: banners" 1 "$(grep -c -F "$DEMO_BANNER" "$d/escape.out")"
 check "escape: no Foo" 0 "$(grep -c -x Foo "$d/escape.out")"
+
+# Centred: no 640x480 mode, so the picture sits in the middle of the
+# current mode, which stays.
+check "centred: setup" "" "${result[centred.setup]:-}"
+check "centred: mode while it runs" "$(size_of "${result[centred.mode-before]}")" \
+    "$(size_of "${result[centred.mode-during]:-}")"
+check "centred: screen while it runs (cube_frame 0.25, centred)" same "${result[centred.picture]:-}"
+check "centred: status of the started process" 0 "${result[centred.status]:-}"
+check "centred: standard error" "ptc_cleanup_callback()" "$(cat "$d/centred.err")"
 
 # Killed: status 255; the banner (flushed before the fork) appears once.
 check "killed: mode while it runs" 640x480 "$(size_of "${result[killed.mode-during]:-}")"

@@ -58,8 +58,12 @@ for i in {1..50}; do
 done
 [ -n "$keyboard" ] || vm_fail "no keyboard event device"
 
-mkdir -p /etc/X11
-cat >/etc/X11/kelvra.conf <<CONF
+# vm_xorg_start: starts Xorg (vesa, depth 24) on :0 and waits until it
+# answers. VM_XORG_PID is set.
+vm_xorg_start() {
+    local i
+    mkdir -p /etc/X11
+    cat >/etc/X11/kelvra.conf <<CONF
 Section "ServerFlags"
     Option "AutoAddDevices" "false"
 EndSection
@@ -84,19 +88,27 @@ Section "ServerLayout"
     InputDevice "keyboard" "CoreKeyboard"
 EndSection
 CONF
-
-# -retro: the server's own screen is a woven pattern, not black, so that a
-# screendump shows whether it is back after a run.
-Xorg :0 vt1 -config /etc/X11/kelvra.conf -nolisten tcp -noreset -retro >/tmp/xorg.out 2>&1 &
-export DISPLAY=:0
-for i in {1..600}; do
-    /kelvra/fullscreen_vidmode >/dev/null 2>&1 && break
-    sleep 0.1
-done
-if ! /kelvra/fullscreen_vidmode >/dev/null 2>&1; then
+    # -retro: the server's own screen is a woven pattern, not black, so that
+    # a screendump shows whether it is back after a run.
+    Xorg :0 vt1 -config /etc/X11/kelvra.conf -nolisten tcp -noreset -retro >/tmp/xorg.out 2>&1 &
+    VM_XORG_PID=$!
+    for ((i = 0; i < 600; i++)); do
+        /kelvra/fullscreen_vidmode >/dev/null 2>&1 && return 0
+        kill -0 "$VM_XORG_PID" 2>/dev/null || break
+        sleep 0.1
+    done
     vm_put xorg.log /var/log/Xorg.0.log
     vm_fail "Xorg did not start"
-fi
+}
+
+# vm_xorg_stop: stops the Xorg that vm_xorg_start started.
+vm_xorg_stop() {
+    kill "$VM_XORG_PID" 2>/dev/null
+    wait "$VM_XORG_PID" 2>/dev/null
+}
+
+export DISPLAY=:0
+vm_xorg_start
 vm_say ready
 
 cd /kelvra

@@ -48,19 +48,20 @@ vm_boot() {
     # The kernel unpacks concatenated archives in order: the overlay's
     # files win.
     cat "$VM_CACHE/root.cpio" "$d/overlay.cpio" >"$d/initrd.cpio"
-    rm -f "$d"/{ctl,mon}.{in,out} "$d/serial.log" "$d/mon.log"
-    mkfifo "$d/ctl.in" "$d/ctl.out" "$d/mon.in" "$d/mon.out"
+    rm -rf "$d/fifo" "$d/serial.log" "$d/mon.log"
+    mkdir "$d/fifo"
+    mkfifo "$d"/fifo/{ctl,mon}.{in,out}
     # -device VGA,edid=off: with EDID the vesa driver keeps only large modes.
     qemu-system-x86_64 -accel tcg,thread=multi -cpu max -m 2048 -smp 2 \
         -vga none -device VGA,edid=off -display none -nic none -no-reboot \
         -kernel "$VM_CACHE/vmlinuz" -initrd "$d/initrd.cpio" \
         -append "console=ttyS0 nomodeset rdinit=/init panic=-1 quiet" \
-        -serial "file:$d/serial.log" -serial "pipe:$d/ctl" -monitor "pipe:$d/mon" \
+        -serial "file:$d/serial.log" -serial "pipe:$d/fifo/ctl" -monitor "pipe:$d/fifo/mon" \
         </dev/null >"$d/qemu.log" 2>&1 &
     VM_PID=$!
     # Read-write opens of the fifos never block, whoever comes first.
-    exec {VM_CTL_IN}<>"$d/ctl.in" {VM_CTL_OUT}<>"$d/ctl.out" {VM_MON_IN}<>"$d/mon.in"
-    cat "$d/mon.out" >"$d/mon.log" 2>/dev/null &
+    exec {VM_CTL_IN}<>"$d/fifo/ctl.in" {VM_CTL_OUT}<>"$d/fifo/ctl.out" {VM_MON_IN}<>"$d/fifo/mon.in"
+    cat "$d/fifo/mon.out" >"$d/mon.log" 2>/dev/null &
     VM_MON_PID=$!
 }
 
