@@ -92,10 +92,13 @@ static bool ptc_fullscreen_video(ptc_fullscreen_state *s, unsigned int *address,
     return true;
 }
 
-// Maps `size` bytes of physical memory from `address`; needs root.
+// Maps `size` bytes of physical memory from `address`; needs root. No O_SYNC:
+// the kernel then gives the mapping the caching type that the server's own
+// mapping of the frame buffer has (write-combining), rather than uncached,
+// which may conflict with it and is slow.
 static bool ptc_fullscreen_map(ptc_fullscreen_state *s, unsigned int address, size_t size,
                                unsigned char **base) {
-    int fd = open("/dev/mem", O_RDWR | O_SYNC | O_CLOEXEC);
+    int fd = open("/dev/mem", O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     size_t delta = address % page;
