@@ -28,7 +28,7 @@ TEST(FullscreenChoose, Table) {
          0,
          1,
          {1, 0, 0, 640, 480}},
-        {"current index other than 0", {{800, 600}, {640, 480}}, 0, 1, {1, 0, 0, 640, 480}},
+        {"exact mode listed last", {{800, 600}, {640, 480}}, 0, 1, {1, 0, 0, 640, 480}},
         {"no exact mode: centred in the current one",
          {{1024, 768}, {800, 600}},
          0,

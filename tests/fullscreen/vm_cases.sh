@@ -80,6 +80,13 @@ fi
 wait "$fs_started"
 fs_report killed $?
 
+# Without root rights: refused before anything changes, on a server where
+# everything else would work.
+fs_begin unprivileged
+setpriv --reuid=65534 --regid=65534 --clear-groups ./demo_fullscreen >/tmp/unprivileged.out \
+    2>/tmp/unprivileged.err
+fs_report unprivileged $?
+
 # A server without a 640x480 mode (removed from its list): the picture is
 # centred in the current mode, 1280x720, the rest of the screen black.
 /kelvra/fullscreen_vidmode delete 640x480 || vm_say "result centred setup failed"

@@ -8,6 +8,7 @@
 #            cube_frame's picture for 0.25 rad on a 640x480 mode; Escape gives
 #            "ptc_cleanup_callback()", status 0
 #   killed   the demo's process killed: status 255
+#   unprivileged  without root rights: refused, status 1
 #   centred  a server without 640x480: the same picture, centred in the
 #            current mode (1280x720)
 # and after each: the mode before is back, and the server's own screen too.
@@ -93,7 +94,7 @@ check() { # check WHAT EXPECTED ACTUAL
 }
 size_of() { echo "${1%%+*}"; } # 640x480+0+0 -> 640x480
 
-for c in full escape killed centred; do
+for c in full escape killed unprivileged centred; do
     check "$c: the video mode afterwards" "${result[$c.mode-before]:-?}" "${result[$c.mode-after]:-}"
     check "$c: the server's own screen afterwards" same "${result[$c.screen-after]:-}"
 done
@@ -116,6 +117,11 @@ check "escape: standard error" "ptc_cleanup_callback()" "$(cat "$d/escape.err")"
 check "escape: first line" "$DEMO_BANNER" "$(sed -n 1p "$d/escape.out")"
 check "escape: banners" 1 "$(grep -c -F "$DEMO_BANNER" "$d/escape.out")"
 check "escape: no Foo" 0 "$(grep -c -x Foo "$d/escape.out")"
+
+# Unprivileged: the banner, the refusal, status 1.
+check "unprivileged: status" 1 "${result[unprivileged.status]:-}"
+check "unprivileged: standard output" "$DEMO_BANNER" "$(cat "$d/unprivileged.out")"
+check "unprivileged: standard error" "Unable to open display" "$(cat "$d/unprivileged.err")"
 
 # Centred: no 640x480 mode, so the picture sits in the middle of the
 # current mode, which stays.

@@ -38,23 +38,30 @@ vm_mirror() {
     return 1
 }
 
-# The Debian package that holds a file, trying the path as given, resolved,
-# and with /usr added or taken away (merged /usr: dpkg knows only one).
-vm_package_of() {
-    local p
-    for p in "$1" "$(readlink -f "$1")" "/usr$1" "${1#/usr}"; do
-        dpkg-query -S "$p" 2>/dev/null | head -n1 | cut -d: -f1 && return 0
-    done
-    return 1
-}
-
 packages=(kmod xserver-xorg-core xserver-xorg-video-vesa xserver-xorg-input-evdev x11-utils
     xkb-data x11-xkb-utils libxxf86dga1 libxxf86vm1 libxext6 faketime)
+# The packages that hold the programs' libraries, found with one dpkg query:
+# each library under its path as given, resolved, and with /usr added or
+# taken away (merged /usr: dpkg knows only one of them).
+declare -A owner
+libs=()
 for prog in "$@"; do
-    while read -r lib; do
-        pkg=$(vm_package_of "$lib") || { echo "build_root.sh: no package holds $lib" >&2; exit 1; }
-        packages+=("$pkg")
-    done < <(ldd "$prog" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }')
+    mapfile -t -O "${#libs[@]}" libs < <(ldd "$prog" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }')
+done
+candidates() { printf '%s\n' "$1" "$(readlink -f "$1")" "/usr$1" "${1#/usr}"; }
+if [ ${#libs[@]} -gt 0 ]; then
+    while read -r pkg path; do
+        owner[$path]=${pkg%%:*}
+    done < <(for lib in "${libs[@]}"; do candidates "$lib"; done | sort -u |
+        xargs dpkg-query -S 2>/dev/null | sed 's/^\([^ ]*\): /\1 /')
+fi
+for lib in "${libs[@]}"; do
+    pkg=
+    while read -r c; do
+        [ -n "${owner[$c]:-}" ] && { pkg=${owner[$c]}; break; }
+    done < <(candidates "$lib")
+    [ -n "$pkg" ] || { echo "build_root.sh: no package holds $lib" >&2; exit 1; }
+    packages+=("$pkg")
 done
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 wanted=$(printf '%s\n' "${packages[@]}")
