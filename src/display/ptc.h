@@ -17,6 +17,7 @@ int ptc_present_frame(const uint32_t *pixels);
 // Restores the screen and frees what the kit holds.
 void ptc_close_display();
 
-// Supplied by the program; never returns.
-[[noreturn]] void ptc_cleanup_callback();
+// Supplied by the program, called on Escape. The demo's never returns; the
+// kits still cope with one that does (not declared noreturn for that reason).
+void ptc_cleanup_callback();
 }

@@ -205,10 +205,7 @@ int ptc_present_frame(const uint32_t *pixels) {
     XEvent event;
     if (XCheckMaskEvent(s.display, KeyPressMask, &event) && event.type == KeyPress &&
         XLookupKeysym(&event.xkey, 0) == XK_Escape) {
-        // Called through a pointer: should a hook return after all, the
-        // compiler must not have assumed it cannot.
-        void (*volatile hook)() = ptc_cleanup_callback;
-        hook();
+        ptc_cleanup_callback();
         ptc_close_display();
         exit(0);
     }
