@@ -20,8 +20,8 @@
 #include <cstdlib>
 
 #include "ptc.h"
-#include "ptc_format.h"
 #include "ptc_fullscreen_logic.h"
+#include "ptc_screen.h"
 
 struct ptc_fullscreen_state {
     Display *display;
@@ -64,19 +64,6 @@ static bool ptc_fullscreen_sync(Display *d) {
     bool ok = ptc_fullscreen_errors == 0;
     ptc_fullscreen_errors = 0;
     return ok;
-}
-
-// The screen format of the default visual at the default depth's pixel size.
-static ptc_format ptc_fullscreen_format(Display *d, int screen) {
-    int depth = DefaultDepth(d, screen);
-    int count = 0;
-    int bits = 0;
-    XPixmapFormatValues *formats = XListPixmapFormats(d, &count);
-    for (int i = 0; i < count; i++)
-        if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
-    if (formats) XFree(formats);
-    Visual *v = DefaultVisual(d, screen);
-    return ptc_format_find(bits, v->red_mask, v->green_mask, v->blue_mask);
 }
 
 // The frame buffer's physical address and line width (pixels) for the
@@ -185,7 +172,7 @@ static bool ptc_fullscreen_drop_root() {
 // undoes.
 static bool ptc_fullscreen_setup(ptc_fullscreen_state *s) {
     Display *d = s->display;
-    ptc_format format = ptc_fullscreen_format(d, s->screen);
+    ptc_format format = ptc_screen_format(d, s->screen);
     if (format == ptc_format_none) return false;
 
     int event_base = 0, error_base = 0, major = 0, minor = 0, flags = 0;

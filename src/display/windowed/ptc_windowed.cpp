@@ -16,7 +16,7 @@
 #include <cstdlib>
 
 #include "ptc.h"
-#include "ptc_format.h"
+#include "ptc_screen.h"
 
 namespace {
 
@@ -53,17 +53,6 @@ int ptc_attach_error(Display *, XErrorEvent *) {
     return 0;
 }
 
-// Bits per pixel of the images of a depth, or 0.
-int ptc_bits_per_pixel(Display *display, int depth) {
-    int count = 0, bpp = 0;
-    XPixmapFormatValues *formats = XListPixmapFormats(display, &count);
-    if (!formats) return 0;
-    for (int i = 0; i < count; i++)
-        if (formats[i].depth == depth) bpp = formats[i].bits_per_pixel;
-    XFree(formats);
-    return bpp;
-}
-
 Bool ptc_is_completion(Display *, XEvent *event, XPointer arg) {
     const ptc_image *img = reinterpret_cast<const ptc_image *>(arg);
     return event->type == ptc_state.completion_type &&
@@ -82,14 +71,16 @@ void ptc_wait_completion(ptc_image *img) {
 // A shared image of the window's size, attached by the server and its
 // segment already marked for removal. False: nothing of it is left except
 // what ptc_free_image (through ptc_close_display) frees.
-bool ptc_make_image(ptc_image *img, Visual *visual, int depth, int bpp) {
+bool ptc_make_image(ptc_image *img, Visual *visual, int depth) {
     ptc_window &s = ptc_state;
     img->image =
         XShmCreateImage(s.display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
                         &img->shm, static_cast<unsigned>(s.width), static_cast<unsigned>(s.height));
     if (!img->image) return false;
     // The conversions write the pixel words little-endian.
-    if (img->image->byte_order != LSBFirst || img->image->bits_per_pixel != bpp) return false;
+    if (img->image->byte_order != LSBFirst ||
+        img->image->bits_per_pixel != 8 * ptc_format_bytes(s.format))
+        return false;
     size_t size = static_cast<size_t>(img->image->bytes_per_line) * static_cast<size_t>(s.height);
     img->shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (img->shm.shmid < 0) return false;
@@ -152,9 +143,7 @@ int ptc_open_display(const char *title, int width, int height) {
     int screen = DefaultScreen(s.display);
     Visual *visual = DefaultVisual(s.display, screen);
     int depth = DefaultDepth(s.display, screen);
-    int bpp = ptc_bits_per_pixel(s.display, depth);
-    if (visual->c_class == TrueColor)
-        s.format = ptc_format_find(bpp, visual->red_mask, visual->green_mask, visual->blue_mask);
+    s.format = ptc_screen_format(s.display, screen);
     if (s.format == ptc_format_none || !XShmQueryExtension(s.display)) {
         ptc_close_display();
         return 0;
@@ -162,7 +151,7 @@ int ptc_open_display(const char *title, int width, int height) {
     s.completion_type = XShmGetEventBase(s.display) + ShmCompletion;
 
     for (ptc_image &img : s.images)
-        if (!ptc_make_image(&img, visual, depth, bpp)) {
+        if (!ptc_make_image(&img, visual, depth)) {
             ptc_close_display();
             return 0;
         }
