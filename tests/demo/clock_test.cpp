@@ -25,6 +25,12 @@ struct IntervalCase {
     double seconds;
 };
 
+// Names the case in test output instead of dumping its bytes, which hold
+// pointers and so differ between builds.
+void PrintTo(const IntervalCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class DemoIntervalTest : public testing::TestWithParam<IntervalCase> {};
 
 TEST_P(DemoIntervalTest, IsTheTrueInterval) {

@@ -17,6 +17,12 @@ struct ProjectCase {
     screen_point expected;
 };
 
+// Names the case in test output instead of dumping its bytes, which hold
+// pointers and so differ between builds.
+void PrintTo(const ProjectCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class ProjectPoint : public testing::TestWithParam<ProjectCase> {};
 
 // Truncation toward zero, no clipping, and a mirror image behind the viewer.
@@ -49,6 +55,10 @@ struct VisibleCase {
     vect4 corners[3];
     int visible;
 };
+
+void PrintTo(const VisibleCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class FaceVisible : public testing::TestWithParam<VisibleCase> {};
 

@@ -60,6 +60,12 @@ struct ApplyCase {
     vect4 in, expected;
 };
 
+// Names the case in test output instead of dumping its bytes, which hold
+// pointers and so differ between builds.
+void PrintTo(const ApplyCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class Mat4Apply : public testing::TestWithParam<ApplyCase> {};
 
 // The sign of sin differs between the axes; a quarter turn shows which way

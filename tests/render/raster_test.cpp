@@ -48,6 +48,12 @@ struct TriangleCase {
     std::vector<span> spans;
 };
 
+// Names the case in test output instead of dumping its bytes, which hold
+// pointers and so differ between builds.
+void PrintTo(const TriangleCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class RasterTriangle : public RasterTest, public testing::WithParamInterface<TriangleCase> {};
 
 // Every one of the six corner orders draws the same pixels.
@@ -87,6 +93,10 @@ struct LineCase {
     line_segment line;
     std::vector<span> spans;
 };
+
+void PrintTo(const LineCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class RasterLine : public RasterTest, public testing::WithParamInterface<LineCase> {};
 

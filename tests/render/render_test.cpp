@@ -190,6 +190,12 @@ struct LimitCase {
     int32_t bad_corner;
 };
 
+// Names the case in test output instead of dumping its bytes, which hold
+// pointers and so differ between builds.
+void PrintTo(const LimitCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class RenderLimits : public RenderTest, public testing::WithParamInterface<LimitCase> {};
 
 // Past the working arrays, nothing is drawn and nothing written beyond them.
