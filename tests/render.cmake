@@ -5,9 +5,9 @@
 add_executable(test_render
   render/frame.cpp render/reference.cpp
   render/math_test.cpp render/object_test.cpp render/raster_test.cpp
-  render/face_test.cpp render/render_test.cpp)
+  render/face_test.cpp render/render_test.cpp render/ppm_test.cpp)
 target_include_directories(test_render PRIVATE render)
-target_link_libraries(test_render PRIVATE demo_core ptc_memory GTest::gtest_main)
+target_link_libraries(test_render PRIVATE demo_core ptc_memory ppm GTest::gtest_main)
 gtest_discover_tests(test_render)
 
 # Benchmark of the renderer (built, not run by ctest): out/bench_render.

@@ -11,28 +11,10 @@
 
 #include "demo.h"
 #include "object.h"
+#include "ppm.h"
 #include "screen.h"
 
 enum { cube_frame_width = 640, cube_frame_height = 480 };
-
-// Binary PPM: rows from the top, each pixel R, G, B.
-static int cube_frame_write_ppm(const char *path) {
-    FILE *f = fopen(path, "wb");
-    if (!f) return 0;
-    fprintf(f, "P6\n%d %d\n255\n", screen_width, screen_height);
-    std::vector<unsigned char> row(3 * static_cast<size_t>(screen_width));
-    for (int32_t y = 0; y < screen_height; y++) {
-        for (int32_t x = 0; x < screen_width; x++) {
-            uint32_t p = screen_rows[y][x];
-            row[3 * x + 0] = static_cast<unsigned char>(p >> 16);
-            row[3 * x + 1] = static_cast<unsigned char>(p >> 8);
-            row[3 * x + 2] = static_cast<unsigned char>(p);
-        }
-        fwrite(row.data(), 1, row.size(), f);
-    }
-    int ok = !ferror(f);
-    return fclose(f) == 0 && ok;
-}
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -59,7 +41,7 @@ int main(int argc, char **argv) {
     object_load(&the_object);
     demo_draw(angle);
 
-    if (!cube_frame_write_ppm(argv[2])) {
+    if (!ppm_write(screen_pixels, screen_width, screen_height, screen_width, argv[2])) {
         fprintf(stderr, "cube_frame: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -1,6 +1,9 @@
 #include "display_pattern.h"
 
-#include <cstdio>
+#include <cstddef>
+#include <vector>
+
+#include "ppm.h"
 
 static const uint32_t display_pattern_bars[8] = {
     0xffffff, 0xffff00, 0x00ffff, 0x00ff00, 0xff00ff, 0xff0000, 0x0000ff, 0x000000,
@@ -74,15 +77,8 @@ uint32_t display_pattern_on_screen(uint32_t pixel, int red_bits, int green_bits,
 
 bool display_pattern_write_ppm(const char *path, const uint32_t *pixels, int width, int height,
                                int red_bits, int green_bits, int blue_bits) {
-    FILE *f = fopen(path, "wb");
-    if (!f) return false;
-    fprintf(f, "P6\n%d %d\n255\n", width, height);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; i++) {
-        uint32_t v = display_pattern_on_screen(pixels[i], red_bits, green_bits, blue_bits);
-        unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16),
-                                static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-        fwrite(rgb, 1, 3, f);
-    }
-    bool ok = !ferror(f);
-    return fclose(f) == 0 && ok;
+    std::vector<uint32_t> shown(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < shown.size(); i++)
+        shown[i] = display_pattern_on_screen(pixels[i], red_bits, green_bits, blue_bits);
+    return ppm_write(shown.data(), width, height, width, path);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ppm.h"
 #include "screen.h"
 
 void test_frame_init(test_frame *f, int32_t width, int32_t height, int32_t guard_rows,
@@ -51,19 +52,6 @@ int64_t test_frame_guard_damage(const test_frame *f) {
     return damage;
 }
 
-static void test_frame_write_ppm(const std::string &path, int32_t width, int32_t height,
-                                 const std::vector<uint32_t> &pixels) {
-    FILE *out = fopen(path.c_str(), "wb");
-    if (!out) return;
-    fprintf(out, "P6\n%d %d\n255\n", width, height);
-    for (uint32_t p : pixels) {
-        unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
-                                static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)};
-        fwrite(rgb, 1, 3, out);
-    }
-    fclose(out);
-}
-
 int64_t test_frame_compare(const test_frame *f, const std::vector<uint32_t> &expected,
                            const std::string &name) {
     std::vector<uint32_t> actual = test_frame_pixels(f);
@@ -75,8 +63,8 @@ int64_t test_frame_compare(const test_frame *f, const std::vector<uint32_t> &exp
         diff[i] = differs ? 0xFFFFFFu : (i < expected.size() ? (expected[i] >> 2) & 0x3F3F3Fu : 0);
     }
     if (differing) {
-        test_frame_write_ppm(name + "_actual.ppm", f->width, f->height, actual);
-        test_frame_write_ppm(name + "_diff.ppm", f->width, f->height, diff);
+        ppm_write(actual.data(), f->width, f->height, f->width, (name + "_actual.ppm").c_str());
+        ppm_write(diff.data(), f->width, f->height, f->width, (name + "_diff.ppm").c_str());
         printf("%s: %lld pixels differ; see %s_actual.ppm and %s_diff.ppm\n", name.c_str(),
                static_cast<long long>(differing), name.c_str(), name.c_str());
     }
