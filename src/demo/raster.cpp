@@ -111,10 +111,12 @@ void trace_edge(int32_t *t, int32_t xu, int32_t xl, int32_t n) {
     raster_trace(t, 0, xu, xl, n, 0, n);
 }
 
-// A span is one run of stores into a row. Blocks of eight pixels copied
-// whole become wide stores at the default optimisation level, where a plain
-// fill loop stays one pixel per store; the last block may overlap the one
-// before it, so a span of eight or more has no pixel-by-pixel tail.
+// A span is one run of stores into a row. At -O3 a plain fill loop is
+// vectorised too, but four pixels a trip and then up to three single stores;
+// blocks of eight pixels copied whole become wide stores, and the last block
+// may overlap the one before it, so a span of eight or more has no
+// pixel-by-pixel tail. On the cube's short spans that draws the cube in
+// about a quarter less time; large triangles fill at memory speed either way.
 static void raster_fill(uint32_t *p, int32_t count, uint32_t color) {
     uint32_t block[8];
     for (uint32_t &v : block)
