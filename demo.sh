@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs demo_windowed. On a machine
+# Installs what is missing, builds demo_windowed, and runs it. On a machine
 # without a display it runs on a private virtual one and keeps a screenshot
 # taken mid-run (out/demo.png) and the music that played (out/demo.wav).
 set -euo pipefail
@@ -13,40 +13,48 @@ fi
 
 mkdir -p out
 cmake -S . -B out >out/configure.log 2>&1 || { cat out/configure.log; exit 1; }
-cmake --build out -j "$(nproc)" >out/build.log 2>&1 || { cat out/build.log; exit 1; }
+cmake --build out --target demo_windowed -j "$(nproc)" >out/build.log 2>&1 ||
+  { cat out/build.log; exit 1; }
 
 cd out  # test.xm sits beside the program
+set +e  # from here on the demo's own status decides
 if [ -n "${DISPLAY:-}" ]; then
-  exec ./demo_windowed
+  ./demo_windowed
+  status=$?
+  [ "$status" -eq 0 ] || echo "demo_windowed ended with status $status" >&2
+  exit "$status"
 fi
 
 echo "No display: running on a private Xvfb (about 41 s)."
-dpyfile=$(mktemp)
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$dpyfile" >/dev/null 2>&1 </dev/null &
-xvfb=$!
-demo=
-cleanup() {
-  [ -n "$demo" ] && kill "$demo" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  rm -f "$dpyfile" demo.raw
-}
-trap cleanup EXIT
-for _ in $(seq 100); do
-  [ -s "$dpyfile" ] && break
-  sleep 0.1
-done
-export DISPLAY=:$(head -n1 "$dpyfile")
+OUT=$PWD
+. ../tests/e2e/lib.sh
+e2e_init demo
+e2e_xvfb 24
+rm -f demo.raw demo.png demo.wav
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/demo.raw e2e_start demo ./demo_windowed
 
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=demo.raw ./demo_windowed >demo.out 2>demo.err &
-demo=$!
-window=$(timeout 20 xdotool search --sync --name '^Kelvra$' | head -n1)
+# The window, or the demo's own messages if it ends before showing one.
+window=
+for ((i = 0; i < 20; i++)); do
+  window=$(e2e_wait_window Kelvra 1) && break
+  e2e_running "$E2E_PID" || break
+done
+if [ -z "$window" ]; then
+  status=$(e2e_wait_exit "$E2E_PID" 1)
+  cat "$E2E_TMP/demo.out"
+  cat "$E2E_TMP/demo.err" >&2
+  echo "demo_windowed showed no window and ended with status $status" >&2
+  [ "$status" -ne 0 ] || status=1
+  exit "$status"
+fi
 sleep 20
-xwd -id "$window" -silent | convert xwd:- png:demo.png
-status=0
-wait "$demo" || status=$?
-demo=
-sox -t raw -r 44100 -e signed-integer -b 16 -c 2 -L demo.raw demo.wav
-cat demo.out
-cat demo.err >&2
+e2e_screenshot "$window" demo.png || echo "No screenshot taken" >&2
+status=$(e2e_wait_exit "$E2E_PID" 60)
+cat "$E2E_TMP/demo.out"
+cat "$E2E_TMP/demo.err" >&2
+if [ "$status" -ne 0 ]; then
+  echo "demo_windowed ended with status $status" >&2
+  exit "$status"
+fi
+sox -t raw -r 44100 -e signed-integer -b 16 -c 2 -L demo.raw demo.wav && rm -f demo.raw
 echo "Saved out/demo.png (mid-run screenshot) and out/demo.wav (the music)."
-exit "$status"

@@ -19,7 +19,7 @@ if(KELVRA_SANITIZE)
   target_link_options(clock_shim PRIVATE -fno-sanitize=all)
 endif()
 
-foreach(script full_run start_failures escape pinned_clock)
+foreach(script full_run start_failures escape pinned_clock installed)
   add_test(NAME demo_e2e_${script} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo/${script}.sh)
   set_tests_properties(demo_e2e_${script} PROPERTIES ENVIRONMENT "${KELVRA_E2E_ENV}" TIMEOUT 180)
 endforeach()
@@ -27,3 +27,11 @@ endforeach()
 # Benchmark of the frame step (built, not run by ctest): tests/bench/bench_demo.sh.
 add_executable(bench_demo bench/bench_demo.cpp)
 target_link_libraries(bench_demo PRIVATE demo_core ptc_windowed)
+
+# ./demo.sh in a fresh Debian root that has only the README's packages:
+# minutes, so only when CI is set or KELVRA_FRESH_ROOT=1. Plain build only.
+if(NOT KELVRA_SANITIZE)
+  add_test(NAME demo_fresh_root COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo/fresh_root.sh)
+  set_tests_properties(demo_fresh_root PROPERTIES ENVIRONMENT "${KELVRA_E2E_ENV}"
+    TIMEOUT 1800 SKIP_RETURN_CODE 77)
+endif()

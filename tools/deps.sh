@@ -1,13 +1,23 @@
-# Sourced by ./test.sh and ./demo.sh: makes sure the Debian packages a task
-# needs are installed. As root it installs what is missing with apt-get;
-# otherwise it prints the exact command and fails. Quick when all is there.
+# Sourced by the scripts: makes sure the Debian packages a step needs are
+# installed. As root it installs what is missing with apt-get; otherwise it
+# prints the exact command to run as root and fails. Quick when all is there.
+# One list per step; a script passes the lists of the steps it runs.
 
+# What the README asks a fresh machine to have (the fresh-root test starts
+# from exactly these).
+deps_readme=(g++ cmake libgtest-dev git)
+# Configure and build the programs and tools.
 deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev libxxf86vm-dev
   libopenmpt-dev libsdl2-dev)
+# ./demo.sh without a display: a private Xvfb, the screenshot, the music file.
 deps_demo=(xvfb x11-apps x11-utils imagemagick sox xdotool)
+# tools/make_pictures.sh
+deps_pictures=(imagemagick)
+# ./test.sh: the tests and benchmarks (on top of deps_build). git and
+# debootstrap make the fresh root; qemu, cpio and the decompressors the VM.
 deps_test=(libgtest-dev libbenchmark-dev clang-format xvfb xdotool faketime x11-apps x11-utils
   imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
-  xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio)
+  xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd git)
 
 # deps_ensure PACKAGE...
 deps_ensure() {
@@ -18,13 +28,21 @@ deps_ensure() {
   [ ${#missing[@]} -eq 0 ] && return 0
   # Sort out duplicates between the lists.
   mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+  # Other runs may hold the dpkg lock: wait for it rather than fail.
+  local install=(apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends
+    "${missing[@]}")
   if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    echo "Missing packages. Install them as root with:" >&2
+    echo "  apt-get update && ${install[*]}" >&2
     return 1
   fi
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q >/dev/null
-  apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+  local log status=0
+  log=$(mktemp)
+  { apt-get -o DPkg::Lock::Timeout=900 update -q && "${install[@]}"; } </dev/null >"$log" 2>&1 ||
+    status=$?
+  [ "$status" -eq 0 ] || tail -n 30 "$log" >&2
+  rm -f "$log"
+  return "$status"
 }

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
-deps_ensure "${deps_build[@]}" imagemagick
+deps_ensure "${deps_build[@]}" "${deps_pictures[@]}"
 
 build=${1:-out/pictures}
 mkdir -p "$build"

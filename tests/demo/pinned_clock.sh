@@ -7,12 +7,13 @@ e2e_init demo_pinned_clock
 e2e_xvfb 24
 dir=$(demo_dir run)
 cd "$dir" || e2e_fail "no run dir"
+shim=$(demo_clock_shim) || e2e_fail "cannot preload the clock shim"
 
 # shows_frame READING: the window shows cube_frame's picture for READING.
 shows_frame() {
     local reading=$1 id i
     "$OUT/cube_frame" "$reading" "$E2E_TMP/expected.ppm" || e2e_fail "cube_frame $reading"
-    KELVRA_CLOCK_READING=$reading LD_PRELOAD=$OUT/clock_shim.so \
+    KELVRA_CLOCK_READING=$reading LD_PRELOAD=$shim \
         e2e_start "demo_$reading" timeout 30 "$OUT/demo_windowed"
     id=$(e2e_wait_window Kelvra) || e2e_fail "$reading: no window"
     # The window maps before its first frame arrives: give it a moment.
@@ -32,7 +33,7 @@ shows_frame 40.999999  # the last reading that is shown
 
 # ends_at_once [ARGS...]: at 41 s the first step ends the demo.
 ends_at_once() {
-    KELVRA_CLOCK_READING=41 LD_PRELOAD=$OUT/clock_shim.so \
+    KELVRA_CLOCK_READING=41 LD_PRELOAD=$shim \
         timeout 30 "$OUT/demo_windowed" "$@" >out.txt 2>err.txt
     e2e_expect_eq "41 s $*: exit status" 0 "$?"
     e2e_expect_file_eq "41 s $*: standard output" "$DEMO_BANNER

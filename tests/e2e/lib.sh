@@ -189,6 +189,11 @@ e2e_start() {
     E2E_PROCS+=("$E2E_PID")
 }
 
+# e2e_running PID: true while a program started with e2e_start has not ended.
+e2e_running() {
+    [ ! -e "$E2E_TMP/status.$1" ]
+}
+
 # e2e_wait_exit PID [TIMEOUT_S]: waits for a program started with e2e_start
 # to end (10 s by default) and prints its exit status; after the timeout it
 # kills it and prints 124. Returns 0 either way. Works inside $(...).

@@ -12,19 +12,27 @@
 #   centred  a server without 640x480: the same picture, centred in the
 #            current mode (1280x720)
 # and after each: the mode before is back, and the server's own screen too.
-# The root file system and kernel are cached in $OUT/vm (built once).
+# The root file system and kernel are cached in $OUT/vm (built once, as
+# root); with the cache in place a user runs the test too (qemu emulates, so
+# it needs no root).
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
 . "$SRC/tools/vm/vm.sh"
 e2e_init fullscreen_vm
-[ "$(id -u)" -eq 0 ] || e2e_skip "needs root (debootstrap for the VM's root)"
-for tool in qemu-system-x86_64 debootstrap cpio; do
+for tool in qemu-system-x86_64 cpio; do
     command -v "$tool" >/dev/null || e2e_fail "no $tool"
 done
 start=$SECONDS
 
-vm_cache "$OUT/vm" "$OUT/demo_fullscreen" "$OUT/fullscreen_vidmode" ||
+vm_cache "$OUT/vm" "$OUT/demo_fullscreen" "$OUT/fullscreen_vidmode" 2>"$E2E_TMP/cache.err"
+case $? in
+0) ;;
+3) e2e_skip "$(tail -n1 "$E2E_TMP/cache.err" | sed 's/^build_root.sh: //'): run once as root" ;;
+*)
+    cat "$E2E_TMP/cache.err" >&2
     e2e_fail "cannot build the VM's root file system or kernel"
+    ;;
+esac
 cached=$SECONDS
 
 d=$E2E_TMP/vm

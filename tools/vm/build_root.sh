@@ -9,34 +9,28 @@
 # PROGRAM given, so that the programs built here run there unchanged.
 #
 # Usage: build_root.sh DIR [PROGRAM...]
-# Needs root, debootstrap, cpio, apt-get, dpkg-deb; the packages come from the
-# first mirror in this machine's apt configuration.
+# Building needs root, debootstrap, cpio, apt-get, dpkg-deb (the packages come
+# from the first mirror in this machine's apt configuration); a cache that is
+# already complete needs none of them. Exits 3 when something must be built
+# and this is not root. A failed build leaves only its log in DIR.
 set -euo pipefail
 
 dir=$1
 shift
 mkdir -p "$dir"
 
-[ "$(id -u)" -eq 0 ] || { echo "build_root.sh: needs root (debootstrap)" >&2; exit 1; }
-
-# The first deb mirror this machine's apt uses: deb822 sources first, then
-# the one-line format.
-vm_mirror() {
-    local f uri
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        uri=$(awk 'tolower($1) == "uris:" { print $2; exit }' "$f")
-        case $uri in *security*) continue ;; esac
-        [ -n "$uri" ] && { echo "$uri"; return 0; }
-    done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] || continue
-        uri=$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit } }' "$f")
-        case $uri in *security*) continue ;; esac
-        [ -n "$uri" ] && { echo "$uri"; return 0; }
-    done
-    return 1
+# need_root WHAT: building WHAT needs root.
+need_root() {
+    [ "$(id -u)" -eq 0 ] && return 0
+    echo "build_root.sh: $1 is not cached in $dir, and building it needs root" >&2
+    exit 3
 }
+# Work directories, removed whatever happens. debootstrap's target lies
+# outside DIR: debootstrap refuses a path with a space.
+work=()
+trap 'rm -rf "${work[@]}" "$dir/root.cpio.tmp" "$dir/vmlinuz.tmp" "$dir/evdev.ko.tmp"' EXIT
+
+. "$(dirname "$0")/../apt_mirror.sh"
 
 packages=(kmod xserver-xorg-core xserver-xorg-video-vesa xserver-xorg-input-evdev x11-utils
     xkb-data x11-xkb-utils libxxf86dga1 libxxf86vm1 libxext6 faketime)
@@ -69,12 +63,15 @@ wanted=$(printf '%s\n' "${packages[@]}")
 # Rebuilt when a package is wanted that the cached root was not built with.
 if [ ! -s "$dir/root.cpio" ] ||
     [ -n "$(comm -23 <(printf '%s\n' "$wanted") <(sort -u "$dir/root.pkgs" 2>/dev/null))" ]; then
-    mirror=$(vm_mirror) || { echo "build_root.sh: no deb mirror in the apt configuration" >&2; exit 1; }
+    need_root "the root file system"
+    mirror=$(apt_mirror) || { echo "build_root.sh: no deb mirror in the apt configuration" >&2; exit 1; }
     echo "build_root.sh: debootstrap bookworm with: ${packages[*]}"
-    root=$dir/root.tmp
-    rm -rf "$root" "$dir/root.cpio"
+    root=$(mktemp -d /var/tmp/kelvra-vm-root.XXXXXX)
+    work+=("$root")
+    chmod 755 "$root" # it becomes the VM's /
+    rm -f "$dir/root.cpio"
     debootstrap --variant=minbase --include="$(IFS=,; echo "${packages[*]}")" \
-        bookworm "$root" "$mirror" >"$dir/debootstrap.log" 2>&1 || {
+        bookworm "$root" "$mirror" </dev/null >"$dir/debootstrap.log" 2>&1 || {
         tail -n 30 "$dir/debootstrap.log" >&2
         exit 1
     }
@@ -88,6 +85,7 @@ if [ ! -s "$dir/root.cpio" ] ||
 fi
 
 if [ ! -s "$dir/vmlinuz" ] || [ ! -s "$dir/evdev.ko" ]; then
+    need_root "the kernel"
     # The real kernel package behind the metapackage.
     kpkg=$(apt-cache depends linux-image-amd64 2>/dev/null |
         awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
@@ -99,6 +97,7 @@ if [ ! -s "$dir/vmlinuz" ] || [ ! -s "$dir/evdev.ko" ]; then
     [ -n "$kpkg" ] || { echo "build_root.sh: no kernel package found" >&2; exit 1; }
     echo "build_root.sh: kernel from $kpkg"
     ktmp=$(mktemp -d "$dir/kernel.XXXXXX")
+    work+=("$ktmp")
     chmod 755 "$ktmp" # apt's download sandbox user writes here
     (cd "$ktmp" && apt-get download -q "$kpkg" >/dev/null 2>&1) || {
         rm -rf "$ktmp"

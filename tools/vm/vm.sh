@@ -12,7 +12,7 @@
 # over its second serial line; the first one (the console) goes to
 # DIR/serial.log. The monitor is driven through a pipe pair (no socket
 # client needed): vm_monitor, vm_screendump, vm_sendkey.
-# Needs: qemu-system-x86_64, cpio, and for vm_cache root, debootstrap, apt.
+# Needs: qemu-system-x86_64, cpio; to build the cache, root, debootstrap, apt.
 
 VM_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 VM_PID=
