@@ -149,10 +149,12 @@ bool wait_bounded(pid_t pid, int *status) {
     return false;
 }
 
-// Whatever a failed case leaves running: both stand-ins share a group.
+// Whatever a failed case leaves running: both stand-ins share a group, which
+// keeps its id from going to anyone else until both are reaped.
 struct pair_cleanup {
     pid_t started;
     ~pair_cleanup() {
+        if (started <= 0) return;
         kill(-started, SIGKILL);
         while (waitpid(-1, nullptr, WNOHANG) > 0) {
         }
@@ -200,6 +202,7 @@ TEST(FullscreenWait, SignalsArePassedOnAndTheRestoreRunsToItsEnd) {
         int demo_status = 0;
         ASSERT_EQ(waitpid(demo, &demo_status, 0), demo)
             << "the demo's process was reaped before the started process ended";
+        cleanup.started = 0;
         if (c.demo_signal == 0) {
             EXPECT_TRUE(WIFEXITED(demo_status));
         } else {
