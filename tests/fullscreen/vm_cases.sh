@@ -31,6 +31,22 @@ fs_child() {
     return 1
 }
 
+# fs_alive PID: true while PID runs (a zombie has ended).
+fs_alive() {
+    local state
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# fs_left: the demo_fullscreen processes still running, if any.
+fs_left() {
+    local d pids=()
+    for d in /proc/[0-9]*; do
+        [ "$(cat "$d/comm" 2>/dev/null)" = demo_fullscreen ] && fs_alive "${d#/proc/}" &&
+            pids+=("${d#/proc/}")
+    done
+    echo "${pids[*]:-none}"
+}
+
 # fs_report CASE STATUS: what every case reports once the started process
 # has ended: its status, its output, the mode, and whether the server's own
 # screen came back as it was before the case.
@@ -79,6 +95,52 @@ if child=$(fs_child "$fs_started"); then
 fi
 wait "$fs_started"
 fs_report killed $?
+
+# fs_signalled CASE SIGNAL both|started: the run cut short 4 s in by SIGNAL,
+# to both processes (as the terminal sends Ctrl-C or a hangup to its job) or
+# to the started process alone (kill, a service manager). The clock is
+# pinned, so the run would go on. The started process should pass it on,
+# restore the mode, end with 255, and leave no demo process behind.
+fs_signalled() {
+    local case=$1 sig=$2 to=$3 child i status
+    fs_begin "$case"
+    # A session of its own, so that its process group is both processes, as a
+    # shell's job is; SIGINT and SIGQUIT back at their default actions, which
+    # bash takes from a background job. libfaketime preloaded directly: the
+    # faketime wrapper would fork and be the started process itself.
+    setsid env --default-signal=INT,QUIT LD_PRELOAD="$fs_faketime" \
+        FAKETIME='2030-01-01 00:00:03.25' ./demo_fullscreen >"/tmp/$case.out" 2>"/tmp/$case.err" &
+    fs_started=$!
+    if child=$(fs_child "$fs_started"); then
+        sleep 4
+        vm_say "result $case mode-during $(fs_mode)"
+        # Both in the group that the started process leads.
+        vm_say "result $case groups $(awk -v s="$fs_started" '{ print ($5 == s ? "started" : $5) }' \
+            "/proc/$fs_started/stat" "/proc/$child/stat" | tr '\n' ' ')"
+        case $to in
+            both) kill "-$sig" -- "-$fs_started" ;;
+            started) kill "-$sig" "$fs_started" ;;
+        esac
+    fi
+    for ((i = 0; i < 300; i++)); do
+        fs_alive "$fs_started" || break
+        sleep 0.1
+    done
+    if fs_alive "$fs_started"; then
+        vm_say "result $case ended no"
+        kill -KILL -- "-$fs_started"
+    fi
+    wait "$fs_started"
+    status=$?
+    vm_say "result $case left $(fs_left)"
+    fs_report "$case" "$status"
+}
+
+fs_faketime=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+[ -f "$fs_faketime" ] || vm_say "fail no $fs_faketime in the VM"
+fs_signalled sigint INT both
+fs_signalled sighup HUP both
+fs_signalled sigterm TERM started
 
 # Without root rights: refused before anything changes, on a server where
 # everything else would work.

@@ -8,6 +8,9 @@
 #            cube_frame's picture for 0.25 rad on a 640x480 mode; Escape gives
 #            "ptc_cleanup_callback()", status 0
 #   killed   the demo's process killed: status 255
+#   sigint, sighup  clock pinned, 4 s in: SIGINT or SIGHUP to both processes
+#   sigterm  the same with SIGTERM to the started process alone; after each:
+#            status 255, no demo process left
 #   unprivileged  without root rights: refused, status 1
 #   centred  a server without 640x480: the same picture, centred in the
 #            current mode (1280x720)
@@ -102,7 +105,7 @@ check() { # check WHAT EXPECTED ACTUAL
 }
 size_of() { echo "${1%%+*}"; } # 640x480+0+0 -> 640x480
 
-for c in full escape killed unprivileged centred; do
+for c in full escape killed sigint sighup sigterm unprivileged centred; do
     check "$c: the video mode afterwards" "${result[$c.mode-before]:-?}" "${result[$c.mode-after]:-}"
     check "$c: the server's own screen afterwards" same "${result[$c.screen-after]:-}"
 done
@@ -145,6 +148,18 @@ check "killed: mode while it runs" 640x480 "$(size_of "${result[killed.mode-duri
 check "killed: status of the started process" 255 "${result[killed.status]:-}"
 check "killed: standard output" "$DEMO_BANNER" "$(cat "$d/killed.out")"
 check "killed: standard error" "" "$(cat "$d/killed.err")"
+
+# Signals: passed on to the demo's process, which ends by them; the started
+# process restores (checked above for every case) and ends with 255.
+for c in sigint sighup sigterm; do
+    check "$c: mode while it runs" 640x480 "$(size_of "${result[$c.mode-during]:-}")"
+    check "$c: process groups of the two" "started started" "${result[$c.groups]:-}"
+    check "$c: the started process ended" "" "${result[$c.ended]:-}"
+    check "$c: status of the started process" 255 "${result[$c.status]:-}"
+    check "$c: demo processes left" none "${result[$c.left]:-}"
+    check "$c: standard output" "$DEMO_BANNER" "$(cat "$d/$c.out")"
+    check "$c: standard error" "" "$(cat "$d/$c.err")"
+done
 
 echo "fullscreen_vm: $((end - start)) s in all: cache $((cached - start)) s," \
     "boot to Xorg ready $((${booted:-$end} - cached)) s, cases $((end - ${booted:-$end})) s"

@@ -7,6 +7,16 @@
 // installs exit and signal handlers that end the process with status 3 and
 // lose buffered output. The open forks: the demo goes on in the child, and the
 // started process only waits, puts the user's video mode back and ends.
+//
+// The started process passes SIGINT, SIGQUIT, SIGHUP and SIGTERM on to the
+// demo's process instead of dying of them, so that Ctrl-C, a closed terminal
+// or a kill still end with the user's mode back. SIGKILL cannot be caught:
+// killed so, the started process leaves at once, and the demo's process runs
+// on in fullscreen (the shell has its prompt back, the music, which plays in
+// the started process, stops). When the demo's process then ends by a full
+// run, its close restores the screen; ended any other way (Escape, a crash,
+// a kill), no one restores it: the server ends direct access when its
+// connection goes, but the screen stays in the demo's mode.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xxf86dga.h>
@@ -273,17 +283,8 @@ static void ptc_fullscreen_restore(const ptc_fullscreen_state *s) {
     XCloseDisplay(d);
 }
 
-[[noreturn]] static void ptc_fullscreen_wait_and_exit(const ptc_fullscreen_state *s, pid_t child) {
-    // The connection is the child's from now on. Closing this process's copy
-    // of its socket sends nothing; kept open, it would keep the server from
-    // seeing the connection end when the child ends without closing (an
-    // Escape, a crash), and with it from ending direct access.
-    close(ConnectionNumber(s->display));
-    int status = ptc_fullscreen_wait(child);
-    ptc_fullscreen_restore(s);
-    // Standard output was flushed before the fork and nothing was written
-    // since; _exit keeps exit handlers from touching what the child shared.
-    _exit(status);
+static void ptc_fullscreen_restore_for(void *s) {
+    ptc_fullscreen_restore(static_cast<const ptc_fullscreen_state *>(s));
 }
 
 extern "C" int ptc_open_display(const char *, int width, int height) {
@@ -306,13 +307,23 @@ extern "C" int ptc_open_display(const char *, int width, int height) {
 
     // Whatever is buffered now would otherwise be written by both processes.
     fflush(nullptr);
+    ptc_fullscreen_signals signals;
+    ptc_fullscreen_signals_catch(&signals);
     pid_t child = fork();
+    if (child <= 0) ptc_fullscreen_signals_restore(&signals);
     if (child < 0) {
         ptc_fullscreen_release(s);
         return 0;
     }
     if (child == 0) return 1;
-    ptc_fullscreen_wait_and_exit(s, child);
+    // The connection is the child's from now on. Closing this process's copy
+    // of its socket sends nothing; kept open, it would keep the server from
+    // seeing the connection end when the child ends without closing (an
+    // Escape, a crash), and with it from ending direct access.
+    close(ConnectionNumber(s->display));
+    // Standard output was flushed before the fork and nothing is written
+    // after it.
+    ptc_fullscreen_wait_then_exit(child, &signals, ptc_fullscreen_restore_for, s);
 }
 
 // Escape as a core key press (the keyboard is grabbed) or as a DGA key event.
