@@ -30,9 +30,6 @@ struct FMUSIC_MODULE {
     FMUSIC_MODULE *next;  // in sound_songs
 };
 
-// About 23 ms of output at 44.1 kHz: a stopped song goes quiet at once.
-static const int sound_buffer_frames = 1024;
-
 static SDL_AudioDeviceID sound_device;  // 0 while no output is open
 static pid_t sound_owner;               // the process that opened it
 static int sound_rate;                  // the rate the device plays at
@@ -127,7 +124,7 @@ int FSOUND_Init(int mixrate, int, unsigned int) {
     want.freq = mixrate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = sound_buffer_frames;
+    want.samples = sound_module_block_frames;
     want.callback = sound_fill;
     // No changes allowed: SDL converts if the hardware differs, so the
     // callback always writes 16-bit stereo at mixrate.

@@ -95,6 +95,13 @@ openmpt_module *sound_module_load(const char *name) {
     if (!module) return nullptr;
     // The demo outlasts a short tune: loop for ever.
     openmpt_module_set_repeat_count(module, -1);
+    // libopenmpt's default dither draws from a random seed, so no two
+    // decodings would agree to the last bit; without it the samples are a
+    // pure function of the file, and a recording holds exactly what plays.
+    if (!openmpt_module_ctl_set_integer(module, "dither", 0)) {
+        openmpt_module_destroy(module);
+        return nullptr;
+    }
     return module;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -117,6 +118,32 @@ static int record_make_temp(const char *path, std::string *temp) {
     return 1;
 }
 
+// The music, decoded in the sound layer's blocks so that every sample agrees
+// with what it plays.
+struct record_music {
+    openmpt_module *module;
+    int16_t block[2 * sound_module_block_frames];
+    size_t used;  // frames of block handed out
+};
+
+// The next frames stereo frames of music into out; 0 when decoding fails.
+static int record_music_read(record_music *m, size_t frames, int16_t *out) {
+    while (frames) {
+        if (m->used == sound_module_block_frames) {
+            if (sound_module_read(m->module, record_rate, sound_module_block_frames, m->block) !=
+                sound_module_block_frames)
+                return 0;
+            m->used = 0;
+        }
+        size_t n = std::min(frames, sound_module_block_frames - m->used);
+        memcpy(out, m->block + 2 * m->used, 2 * n * sizeof(int16_t));
+        m->used += n;
+        out += 2 * n;
+        frames -= n;
+    }
+    return 1;
+}
+
 struct record_progress {
     int terminal;
     double start;
@@ -169,8 +196,9 @@ int main(int argc, char **argv) {
     const record_kind *kind = record_pick(file, lossless);
     if (!kind) return 1;
 
-    openmpt_module *music = sound_module_load("test.xm");
-    if (!music) {
+    static record_music music = {nullptr, {}, sound_module_block_frames};
+    music.module = sound_module_load("test.xm");
+    if (!music.module) {
         fputs("demo_record: cannot load the music: test.xm (missing, unreadable or not a module)\n",
               stderr);
         return 1;
@@ -220,7 +248,7 @@ int main(int argc, char **argv) {
         size_t count = size_t(until - samples_done);
         sound.resize(2 * count);
         if (ok && count) {
-            if (sound_module_read(music, record_rate, count, sound.data()) != count) {
+            if (!record_music_read(&music, count, sound.data())) {
                 fputs("demo_record: the music stopped decoding: test.xm\n", stderr);
                 ok = 0;
             }
@@ -240,7 +268,7 @@ int main(int argc, char **argv) {
     if (ok) ok = record_out_finish(out);
     encode_time += record_now() - t3;
     record_out_free(out);
-    sound_module_free(music);
+    sound_module_free(music.module);
     if (ok && rename(temp.c_str(), file) != 0) {
         fprintf(stderr, "demo_record: cannot write %s: %s\n", file, strerror(errno));
         ok = 0;
