@@ -4,10 +4,12 @@
 
 deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev libxxf86vm-dev
   libopenmpt-dev libsdl2-dev)
+# demo_record (./demo.sh record, and the tests, which build it).
+deps_record=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 deps_demo=(xvfb x11-apps x11-utils imagemagick sox xdotool)
 deps_test=(libgtest-dev libbenchmark-dev clang-format xvfb xdotool faketime x11-apps x11-utils
   imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
-  xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio)
+  xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio ffmpeg)
 
 # deps_ensure PACKAGE...
 deps_ensure() {

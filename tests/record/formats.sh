@@ -92,7 +92,7 @@ lossless)
     # The sound layer's own output, through SDL's disk driver, a whole song
     # in moments under faketime. SDL writes silence until playback starts.
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$E2E_TMP/played.raw timeout 60 \
-        faketime -f '+0 x32' "$OUT/sound_play" test.xm 8 || e2e_fail "sound_play failed"
+        faketime -f '+0 x32' "$OUT/sound_play" test.xm 20 || e2e_fail "sound_play failed"
     seconds=5
     for f in played sound; do
         # From the first non-zero sample frame on.

@@ -261,7 +261,8 @@ int main(int argc, char **argv) {
         record_bar(&progress, k + 1, frames, t2);
     }
     if (ok && record_stop) {
-        fputs("\ndemo_record: interrupted\n", stderr);
+        if (progress.terminal) fputc('\n', stderr);  // after the bar
+        fputs("demo_record: interrupted\n", stderr);
         ok = 0;
     }
     double t3 = record_now();
