@@ -6,7 +6,7 @@
 // start, decoded as the sound layer decodes it, as long as the picture.
 // FILE's extension picks the container and codecs. The file is written
 // beside FILE and renamed onto it only when the recording is complete.
-#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

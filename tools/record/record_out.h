@@ -21,9 +21,9 @@ struct record_format {
 
 struct record_out;
 
-// Checks that both encoders exist, then writes to path (which must not exist
-// as anything but a file we may replace) with width x height pictures at fps
-// frames a second and sound at rate Hz.
+// Checks that both encoders exist and opens them, then opens path for
+// writing (created or truncated): width x height pictures at fps frames a
+// second, sound given at rate Hz.
 record_out *record_out_open(const char *path, const record_format *format, int width, int height,
                             int fps, int rate);
 // Picture number index (its time is index / fps seconds).
