@@ -1,9 +1,9 @@
 # What the recorder's tests share: a run of demo_record in a directory of the
 # test's own, and reading the file back with ffprobe and ffmpeg.
 
-# Sanitized builds: the shims are preloaded ahead of the sanitizer runtime,
-# and FFmpeg keeps some allocations until exit.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-verify_asan_link_order=0:detect_leaks=0}
+# Sanitized builds: the shims and libfaketime are preloaded ahead of the
+# sanitizer runtime.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-verify_asan_link_order=0}
 
 # The run's length in whole seconds: the demo shows every reading below it.
 RECORD_SECONDS=41
