@@ -2,7 +2,8 @@
 # formats.sh KIND: one recording of each kind, read back: its streams, their
 # size, rate, frame count and length (picture and sound agree within one
 # frame). The .mp4 at the default rate also stays close to the demo's exact
-# frames and carries music; --lossless keeps every pixel and every sample.
+# frames and carries music; --lossless keeps every pixel of cube_frame's
+# pictures and every sample that the sound layer plays.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/record/common.sh"
 kind=$1
@@ -89,11 +90,12 @@ lossless)
             e2e_fail "frame $k differs from cube_frame"
     done
     e2e_expect_eq "samples" $((RECORD_SECONDS * arate)) "$samples"
-    # The sound layer's own output, through SDL's disk driver, a whole song
-    # in moments under faketime. SDL writes silence until playback starts.
+    # The whole sound against the sound layer's own output, through SDL's
+    # disk driver, 41 s in moments under faketime. SDL writes silence until
+    # playback starts.
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$E2E_TMP/played.raw timeout 60 \
-        faketime -f '+0 x32' "$OUT/sound_play" test.xm 20 || e2e_fail "sound_play failed"
-    seconds=5
+        faketime -f '+0 x32' "$OUT/sound_play" test.xm 48 || e2e_fail "sound_play failed"
+    seconds=$RECORD_SECONDS
     for f in played sound; do
         # From the first non-zero sample frame on.
         skip=$(od -An -v -t x4 -w4 "$E2E_TMP/$f.raw" | awk '$1 != "00000000" { print NR - 1; exit }')
@@ -102,7 +104,7 @@ lossless)
     done
     e2e_expect_eq "played bytes" $((seconds * arate * 4)) "$(stat -c %s "$E2E_TMP/played.cut")"
     cmp "$E2E_TMP/played.cut" "$E2E_TMP/sound.cut" ||
-        e2e_fail "the first $seconds s differ from the sound layer's decoding"
+        e2e_fail "the $seconds s differ from the sound layer's output"
     ;;
 esac
 e2e_pass
