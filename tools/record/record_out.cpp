@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -37,10 +38,16 @@ struct record_out {
     int sound_small_last;  // the encoder takes a short last frame
 };
 
-static int record_out_fail(const char *what, int err) {
+// Prints "demo_record: WHAT: FFmpeg's reason" (what formatted as printf's).
+__attribute__((format(printf, 1, 3))) static int record_out_fail(const char *what, int err, ...) {
     char text[AV_ERROR_MAX_STRING_SIZE];
     av_strerror(err, text, sizeof text);
-    fprintf(stderr, "demo_record: %s: %s\n", what, text);
+    fputs("demo_record: ", stderr);
+    va_list args;
+    va_start(args, err);
+    vfprintf(stderr, what, args);
+    va_end(args);
+    fprintf(stderr, ": %s\n", text);
     return 0;
 }
 
@@ -83,10 +90,7 @@ static int record_out_open_encoder(AVCodecContext *c, const AVCodec *codec, cons
         return 0;
     }
     av_dict_free(&dict);
-    if (err < 0) {
-        fprintf(stderr, "demo_record: cannot open the %s encoder %s: ", what, codec->name);
-        return record_out_fail("", err);
-    }
+    if (err < 0) return record_out_fail("cannot open the %s encoder %s", err, what, codec->name);
     return 1;
 }
 
@@ -224,8 +228,7 @@ record_out *record_out_open(const char *path, const record_format *format, int w
     }
     err = avio_open(&out->file->pb, path, AVIO_FLAG_WRITE);
     if (err < 0) {
-        fprintf(stderr, "demo_record: cannot write %s: ", path);
-        record_out_fail("", err);
+        record_out_fail("cannot write %s", err, path);
         record_out_free(out);
         return nullptr;
     }
