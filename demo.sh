@@ -2,9 +2,21 @@
 # Installs what is missing, builds demo_windowed, and runs it. On a machine
 # without a display it runs on a private virtual one and keeps a screenshot
 # taken mid-run (out/demo.png) and the music that played (out/demo.wav).
+# `./demo.sh record` instead records the whole run into out/demo.mp4.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
+
+if [ "${1:-}" = record ]; then
+  deps_ensure "${deps_build[@]}" "${deps_record[@]}"
+  mkdir -p out
+  cmake -S . -B out -DKELVRA_RECORD=ON >out/configure.log 2>&1 || { cat out/configure.log; exit 1; }
+  cmake --build out -j "$(nproc)" --target demo_record >out/build.log 2>&1 || { cat out/build.log; exit 1; }
+  cd out  # test.xm sits beside the tool
+  ./demo_record demo.mp4
+  echo "Saved out/demo.mp4 (the whole run, picture and music)."
+  exit 0
+fi
 if [ -n "${DISPLAY:-}" ]; then
   deps_ensure "${deps_build[@]}"
 else

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-deps_ensure "${deps_build[@]}" "${deps_test[@]}"
+deps_ensure "${deps_build[@]}" "${deps_test[@]}" "${deps_record[@]}"
 
 jobs=$(nproc)
 start=$SECONDS
@@ -17,7 +17,7 @@ build() {
   local dir=$1
   shift
   mkdir -p "$dir"
-  if ! cmake -S . -B "$dir" -DBUILD_TESTING=ON -DKELVRA_WERROR=ON "$@" >"$dir/configure.log" 2>&1; then
+  if ! cmake -S . -B "$dir" -DBUILD_TESTING=ON -DKELVRA_WERROR=ON -DKELVRA_RECORD=ON "$@" >"$dir/configure.log" 2>&1; then
     cat "$dir/configure.log"
     return 1
   fi

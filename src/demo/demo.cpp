@@ -17,8 +17,16 @@ enum : uint32_t {
 demo_time demo_time_now() {
     timeval tv;
     gettimeofday(&tv, nullptr);
-    uint32_t seconds = static_cast<uint32_t>(tv.tv_sec - screen_epoch);
-    return (seconds << demo_time_shift) | static_cast<uint32_t>(tv.tv_usec);
+    return demo_time_pack(static_cast<uint32_t>(tv.tv_sec - screen_epoch),
+                          static_cast<uint32_t>(tv.tv_usec));
+}
+
+demo_time demo_time_pack(uint32_t seconds, uint32_t usec) {
+    return (seconds << demo_time_shift) | usec;
+}
+
+int demo_time_ended(demo_time now) {
+    return (now >> demo_time_shift) > demo_time_last_second;
 }
 
 double demo_time_seconds(demo_time v) {
@@ -52,7 +60,7 @@ int demo_frame() {
     // The angle follows the reading's time in seconds, so the cube turns at
     // one radian per second with no jump at the second boundaries.
     demo_draw(demo_time_seconds(now));
-    if ((now >> demo_time_shift) > demo_time_last_second) return 1;
+    if (demo_time_ended(now)) return 1;
     ptc_present_frame(screen_pixels);
     return 0;
 }

@@ -17,25 +17,18 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <libopenmpt/libopenmpt.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "sound_module.h"
 
 struct FMUSIC_MODULE {
     openmpt_module *module;
     FMUSIC_MODULE *next;  // in sound_songs
 };
-
-// Larger files are refused unread: no module of ours comes near it, and it
-// bounds what a hostile "test.xm" can make the program allocate.
-static const off_t sound_max_file = 64 << 20;
-// About 23 ms of output at 44.1 kHz: a stopped song goes quiet at once.
-static const int sound_buffer_frames = 1024;
 
 static SDL_AudioDeviceID sound_device;  // 0 while no output is open
 static pid_t sound_owner;               // the process that opened it
@@ -91,16 +84,9 @@ static void sound_fill(void *, Uint8 *stream, int len) {
     auto *out = reinterpret_cast<int16_t *>(stream);
     size_t frames = static_cast<size_t>(len) / (2 * sizeof(int16_t));
     size_t done = 0;
-    if (sound_current) {
-        // The song repeats without end, so a short read happens only at a
-        // decoding failure; the rest is then silence.
-        while (done < frames) {
-            size_t got = openmpt_module_read_interleaved_stereo(sound_current->module, sound_rate,
-                                                                frames - done, out + 2 * done);
-            if (got == 0) break;
-            done += got;
-        }
-    }
+    // A short read happens only at a decoding failure; the rest is then
+    // silence.
+    if (sound_current) done = sound_module_read(sound_current->module, sound_rate, frames, out);
     memset(out + 2 * done, 0, (frames - done) * 2 * sizeof(int16_t));
 }
 
@@ -138,7 +124,7 @@ int FSOUND_Init(int mixrate, int, unsigned int) {
     want.freq = mixrate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = sound_buffer_frames;
+    want.samples = sound_module_block_frames;
     want.callback = sound_fill;
     // No changes allowed: SDL converts if the hardware differs, so the
     // callback always writes 16-bit stereo at mixrate.
@@ -157,93 +143,14 @@ int FSOUND_Init(int mixrate, int, unsigned int) {
     return 1;
 }
 
-// Opens name for reading with the real user's rights: when the program runs
-// set-user-id or set-group-id (root, for the fullscreen kit), a user must not
-// get it to read a file they could not read themselves. The effective ids are
-// restored afterwards, since the display kit still needs them; if that fails
-// the open counts as failed. -1 on failure.
-static int sound_open_as_user(const char *name) {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO must not block
-    uid_t euid = geteuid();
-    uid_t ruid = getuid();
-    gid_t egid = getegid();
-    gid_t rgid = getgid();
-    bool swap_uid = euid != ruid;
-    bool swap_gid = egid != rgid;
-    if (!swap_uid && !swap_gid) return open(name, flags);
-
-    // Group first: once the user id is the real one, a set-user-id program
-    // may no longer be allowed to change its group.
-    if (swap_gid && setegid(rgid) != 0) return -1;
-    if (swap_uid && seteuid(ruid) != 0) {
-        if (swap_gid) (void)setegid(egid);
-        return -1;
-    }
-    int fd = open(name, flags);
-    bool restored = !swap_uid || seteuid(euid) == 0;
-    restored = restored && (!swap_gid || setegid(egid) == 0);
-    if (!restored) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Reads a whole regular file of at most sound_max_file bytes into a new
-// malloc'd block. Null on failure; *size holds the byte count.
-static void *sound_read_file(const char *name, size_t *size) {
-    int fd = sound_open_as_user(name);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    // fstat on the open file, not stat on the name: no swap in between.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        st.st_size > sound_max_file) {
-        close(fd);
-        return nullptr;
-    }
-    size_t want = static_cast<size_t>(st.st_size);
-    auto *data = static_cast<unsigned char *>(malloc(want));
-    if (!data) {
-        close(fd);
-        return nullptr;
-    }
-    size_t got = 0;
-    bool failed = false;
-    while (got < want) {
-        ssize_t n = read(fd, data + got, want - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) failed = true;
-        if (n <= 0) break;  // a file that shrank meanwhile is read as far as it goes
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
-    if (failed || got == 0) {
-        free(data);
-        return nullptr;
-    }
-    *size = got;
-    return data;
-}
-
 FMUSIC_MODULE *FMUSIC_LoadSong(const char *name) {
-    if (!name) return nullptr;
-    size_t size = 0;
-    void *data = sound_read_file(name, &size);
-    if (!data) return nullptr;
-    // The C interface reports failures as null, never as exceptions; the
-    // silent log and error functions keep libopenmpt off stderr.
-    openmpt_module *module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent,
-                                                                nullptr, openmpt_error_func_ignore,
-                                                                nullptr, nullptr, nullptr, nullptr);
-    free(data);  // libopenmpt keeps its own copy of what it needs
+    openmpt_module *module = sound_module_load(name);
     if (!module) return nullptr;
     auto *song = static_cast<FMUSIC_MODULE *>(malloc(sizeof(FMUSIC_MODULE)));
     if (!song) {
-        openmpt_module_destroy(module);
+        sound_module_free(module);
         return nullptr;
     }
-    // The demo outlasts a short tune: loop for ever.
-    openmpt_module_set_repeat_count(module, -1);
     song->module = module;
     song->next = sound_songs;
     sound_songs = song;
@@ -282,7 +189,7 @@ int FMUSIC_FreeSong(FMUSIC_MODULE *song) {
         sound_current = nullptr;
         SDL_UnlockAudioDevice(sound_device);
     }
-    openmpt_module_destroy(song->module);
+    sound_module_free(song->module);
     free(song);
     return 1;
 }

@@ -19,6 +19,16 @@ TEST(DemoClock, SecondsOfAReading) {
     EXPECT_EQ(demo_time_seconds(packed(4095, 0)), 4095.0);
 }
 
+// The packing by hand, as the frame step's end test must read it.
+TEST(DemoClock, PacksAndEndsAtTheFortyFirstSecond) {
+    EXPECT_EQ(demo_time_pack(3, 250000), packed(3, 250000));
+    EXPECT_EQ(demo_time_pack(4095, 999999), packed(4095, 999999));
+    EXPECT_EQ(demo_time_ended(packed(0, 0)), 0);
+    EXPECT_EQ(demo_time_ended(packed(40, 999999)), 0);
+    EXPECT_EQ(demo_time_ended(packed(41, 0)), 1);
+    EXPECT_EQ(demo_time_ended(packed(4095, 0)), 1);
+}
+
 struct IntervalCase {
     const char *name;
     uint32_t start_s, start_us, end_s, end_us;

@@ -1,0 +1,27 @@
+// Music modules read and decoded: the one place that holds how a module file
+// is read and which libopenmpt settings decode it, so that the sound layer's
+// playback and a recording of the demo give the same samples.
+// Samples are 16-bit signed, stereo interleaved (left, right).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct openmpt_module;
+
+// The frames decoded at a time. Where one read ends and the next begins
+// changes the last bit of a few samples, so whoever must agree with the
+// sound layer's output decodes in blocks of this size from the start. About
+// 23 ms at 44.1 kHz: a stopped song goes quiet at once.
+enum { sound_module_block_frames = 1024 };
+
+// Reads name (a regular file of at most 64 MiB, opened with the real user's
+// rights) and decodes its header. The song repeats without end, and the
+// samples depend on nothing but the file (no random dither). Null when the
+// file cannot be read or holds no module; nothing is printed.
+openmpt_module *sound_module_load(const char *name);
+// Decodes the next frames stereo frames at rate Hz into out (2 * frames
+// samples). Returns the frames decoded: all of them, or fewer only when
+// decoding fails.
+size_t sound_module_read(openmpt_module *module, int rate, size_t frames, int16_t *out);
+void sound_module_free(openmpt_module *module);

@@ -1,0 +1,53 @@
+# What the recorder's tests share: a run of demo_record in a directory of the
+# test's own, and reading the file back with ffprobe and ffmpeg.
+
+# Sanitized builds: the shims and libfaketime are preloaded ahead of the
+# sanitizer runtime.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-verify_asan_link_order=0}
+
+# The run's length in whole seconds: the demo shows every reading below it.
+RECORD_SECONDS=41
+
+record_need_ffmpeg() {
+    command -v ffprobe >/dev/null && command -v ffmpeg >/dev/null ||
+        e2e_skip "needs ffmpeg and ffprobe (Debian's ffmpeg)"
+    [ -x "$OUT/demo_record" ] || e2e_fail "no $OUT/demo_record (configure with -DKELVRA_RECORD=ON)"
+}
+
+# record_dir NAME: a working directory holding the real test.xm; prints it.
+record_dir() {
+    local dir=$E2E_TMP/$1
+    mkdir -p "$dir" && cp "$OUT/test.xm" "$dir/test.xm" && echo "$dir"
+}
+
+# record_probe FILE STREAM ENTRIES: prints ffprobe's values (one a line) of
+# the first stream of a kind (v or a).
+record_probe() {
+    ffprobe -v error -select_streams "$2:0" -show_entries "stream=$3" -of default=nw=1:nk=1 "$1"
+}
+
+# record_reading K FPS: frame K's clock reading in seconds, as the demo's
+# clock gives it (whole microseconds), for cube_frame.
+record_reading() {
+    printf '%d.%06d' $(($1 / $2)) $(($1 % $2 * 1000000 / $2))
+}
+
+# record_frames FILE DIR K...: decodes frames K... of FILE into DIR/K.ppm.
+record_frames() {
+    local file=$1 dir=$2 select= k
+    shift 2
+    for k in "$@"; do select+="${select:++}eq(n\\,$k)"; done
+    ffmpeg -v error -i "$file" -map 0:v:0 -vf "select=$select" -fps_mode passthrough \
+        -pix_fmt rgb24 "$dir/frame-%d.ppm" || return 1
+    local i=1
+    for k in "$@"; do
+        mv "$dir/frame-$i.ppm" "$dir/$k.ppm" || return 1
+        i=$((i + 1))
+    done
+}
+
+# record_sound FILE RAW: decodes FILE's sound into RAW (s16le stereo at the
+# stream's own rate).
+record_sound() {
+    ffmpeg -v error -i "$1" -map 0:a:0 -f s16le -ac 2 "$2"
+}

@@ -1,0 +1,344 @@
+// The file writer over libavformat, libavcodec, libswscale and libswresample.
+// Sound goes through a resampler even when nothing changes (FLAC takes our
+// 16-bit samples as they are): it converts to what the encoder takes (planar
+// float for AAC, 48 kHz for Opus). A FIFO keeps the samples that do not yet
+// fill one of the encoder's frames.
+#include "record_out.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+struct record_out {
+    AVFormatContext *file;
+    int opened;  // the file's I/O is open
+    AVCodecContext *video;
+    AVCodecContext *audio;
+    AVStream *video_stream;
+    AVStream *audio_stream;
+    AVFrame *picture;
+    AVFrame *sound;  // one encoder frame of sound, filled from the resampler
+    AVPacket *packet;
+    SwsContext *scale;
+    SwrContext *resample;
+    AVAudioFifo *fifo;     // converted samples not yet encoded
+    uint8_t **converted;   // the resampler's output for one call
+    int converted_size;    // in samples
+    int64_t sound_pts;     // samples handed to the sound encoder, at its rate
+    int sound_frame_size;  // samples per encoder frame
+    int sound_small_last;  // the encoder takes a short last frame
+};
+
+// Prints "demo_record: WHAT: FFmpeg's reason" (what formatted as printf's).
+__attribute__((format(printf, 1, 3))) static int record_out_fail(const char *what, int err, ...) {
+    char text[AV_ERROR_MAX_STRING_SIZE];
+    av_strerror(err, text, sizeof text);
+    fputs("demo_record: ", stderr);
+    va_list args;
+    va_start(args, err);
+    vfprintf(stderr, what, args);
+    va_end(args);
+    fprintf(stderr, ": %s\n", text);
+    return 0;
+}
+
+// Sends frame (null: drain) to encoder and writes every packet it gives.
+static int record_out_encode(record_out *out, AVCodecContext *encoder, AVStream *stream,
+                             AVFrame *frame) {
+    int err = avcodec_send_frame(encoder, frame);
+    if (err < 0) return record_out_fail("encoding failed", err);
+    for (;;) {
+        err = avcodec_receive_packet(encoder, out->packet);
+        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return 1;
+        if (err < 0) return record_out_fail("encoding failed", err);
+        av_packet_rescale_ts(out->packet, encoder->time_base, stream->time_base);
+        out->packet->stream_index = stream->index;
+        err = av_interleaved_write_frame(out->file, out->packet);
+        if (err < 0) return record_out_fail("cannot write the file", err);
+    }
+}
+
+// An encoder context for codec; null on failure.
+static AVCodecContext *record_out_encoder(const AVCodec *codec, const AVFormatContext *file) {
+    AVCodecContext *c = avcodec_alloc_context3(codec);
+    if (!c) return nullptr;
+    if (file->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    c->thread_count = 0;  // as many as the cores we may run on
+    return c;
+}
+
+// Opens c with options; an option the encoder does not know is a fault of
+// ours, not something to pass over.
+static int record_out_open_encoder(AVCodecContext *c, const AVCodec *codec, const char *options,
+                                   const char *what) {
+    AVDictionary *dict = nullptr;
+    int err = av_dict_parse_string(&dict, options, "=", ":", 0);
+    if (err >= 0) err = avcodec_open2(c, codec, &dict);
+    const AVDictionaryEntry *unknown = av_dict_get(dict, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    if (err >= 0 && unknown) {
+        fprintf(stderr, "demo_record: %s has no option %s\n", codec->name, unknown->key);
+        av_dict_free(&dict);
+        return 0;
+    }
+    av_dict_free(&dict);
+    if (err < 0) return record_out_fail("cannot open the %s encoder %s", err, what, codec->name);
+    return 1;
+}
+
+static int record_out_open_video(record_out *out, const AVCodec *codec, const record_format *format,
+                                 int width, int height, int fps) {
+    AVCodecContext *c = out->video = record_out_encoder(codec, out->file);
+    if (!c) return record_out_fail("cannot set up the picture encoder", AVERROR(ENOMEM));
+    c->width = width;
+    c->height = height;
+    c->time_base = AVRational{1, fps};
+    c->framerate = AVRational{fps, 1};
+    c->gop_size = 2 * fps;
+    c->pix_fmt = format->yuv ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGR0;
+    if (format->yuv) {
+        // What swscale writes by default: BT.601 in the limited range, so
+        // players convert it back with the same matrix.
+        c->colorspace = AVCOL_SPC_SMPTE170M;
+        c->color_primaries = AVCOL_PRI_SMPTE170M;
+        c->color_trc = AVCOL_TRC_SMPTE170M;
+        c->color_range = AVCOL_RANGE_MPEG;
+    }
+    if (!record_out_open_encoder(c, codec, format->video_options, "picture")) return 0;
+    int err;
+
+    out->video_stream = avformat_new_stream(out->file, nullptr);
+    if (!out->video_stream) return record_out_fail("cannot add a stream", AVERROR(ENOMEM));
+    out->video_stream->time_base = c->time_base;
+    out->video_stream->avg_frame_rate = c->framerate;
+    err = avcodec_parameters_from_context(out->video_stream->codecpar, c);
+    if (err < 0) return record_out_fail("cannot add a stream", err);
+
+    out->picture = av_frame_alloc();
+    if (!out->picture) return record_out_fail("out of memory", AVERROR(ENOMEM));
+    out->picture->format = c->pix_fmt;
+    out->picture->width = width;
+    out->picture->height = height;
+    err = av_frame_get_buffer(out->picture, 0);
+    if (err < 0) return record_out_fail("out of memory", err);
+    if (format->yuv) {
+        out->scale = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height,
+                                    AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!out->scale) return record_out_fail("cannot convert pictures", AVERROR(EINVAL));
+    }
+    return 1;
+}
+
+// The encoder's own rate if it takes ours, else 48 kHz or its first.
+static int record_out_pick_rate(const AVCodec *codec, int rate) {
+    if (!codec->supported_samplerates) return rate;
+    for (const int *r = codec->supported_samplerates; *r; r++)
+        if (*r == rate) return rate;
+    for (const int *r = codec->supported_samplerates; *r; r++)
+        if (*r == 48000) return 48000;
+    return codec->supported_samplerates[0];
+}
+
+// 16-bit samples if the encoder takes them (no conversion at all), else its
+// first format.
+static AVSampleFormat record_out_pick_format(const AVCodec *codec) {
+    if (!codec->sample_fmts) return AV_SAMPLE_FMT_S16;
+    for (const AVSampleFormat *f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; f++)
+        if (*f == AV_SAMPLE_FMT_S16) return AV_SAMPLE_FMT_S16;
+    return codec->sample_fmts[0];
+}
+
+static int record_out_open_audio(record_out *out, const AVCodec *codec, const char *options,
+                                 int rate) {
+    AVCodecContext *c = out->audio = record_out_encoder(codec, out->file);
+    if (!c) return record_out_fail("cannot set up the sound encoder", AVERROR(ENOMEM));
+    c->sample_rate = record_out_pick_rate(codec, rate);
+    c->sample_fmt = record_out_pick_format(codec);
+    av_channel_layout_default(&c->ch_layout, 2);
+    c->time_base = AVRational{1, c->sample_rate};
+    if (!record_out_open_encoder(c, codec, options, "sound")) return 0;
+    int err;
+    out->sound_frame_size = c->frame_size > 0 ? c->frame_size : 1024;
+    out->sound_small_last = (codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME |
+                                                    AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
+
+    out->audio_stream = avformat_new_stream(out->file, nullptr);
+    if (!out->audio_stream) return record_out_fail("cannot add a stream", AVERROR(ENOMEM));
+    out->audio_stream->time_base = c->time_base;
+    err = avcodec_parameters_from_context(out->audio_stream->codecpar, c);
+    if (err < 0) return record_out_fail("cannot add a stream", err);
+
+    AVChannelLayout stereo;
+    av_channel_layout_default(&stereo, 2);
+    err = swr_alloc_set_opts2(&out->resample, &c->ch_layout, c->sample_fmt, c->sample_rate, &stereo,
+                              AV_SAMPLE_FMT_S16, rate, 0, nullptr);
+    if (err >= 0) err = swr_init(out->resample);
+    if (err < 0) return record_out_fail("cannot convert sound", err);
+
+    out->sound = av_frame_alloc();
+    if (!out->sound) return record_out_fail("out of memory", AVERROR(ENOMEM));
+    out->sound->format = c->sample_fmt;
+    out->sound->sample_rate = c->sample_rate;
+    out->sound->nb_samples = out->sound_frame_size;
+    err = av_channel_layout_copy(&out->sound->ch_layout, &c->ch_layout);
+    if (err >= 0) err = av_frame_get_buffer(out->sound, 0);
+    if (err < 0) return record_out_fail("out of memory", err);
+    out->fifo = av_audio_fifo_alloc(c->sample_fmt, 2, out->sound_frame_size);
+    if (!out->fifo) return record_out_fail("out of memory", AVERROR(ENOMEM));
+    return 1;
+}
+
+static const AVCodec *record_out_find(const char *name) {
+    const AVCodec *codec = avcodec_find_encoder_by_name(name);
+    if (!codec) fprintf(stderr, "demo_record: this FFmpeg has no %s encoder\n", name);
+    return codec;
+}
+
+record_out *record_out_open(const char *path, const record_format *format, int width, int height,
+                            int fps, int rate) {
+    // FFmpeg's own log would add lines to our one line per failure.
+    av_log_set_level(AV_LOG_QUIET);
+    const AVCodec *video = record_out_find(format->video_encoder);
+    const AVCodec *audio = record_out_find(format->audio_encoder);
+    if (!video || !audio) return nullptr;
+    auto *out = static_cast<record_out *>(av_mallocz(sizeof(record_out)));
+    if (!out) {
+        record_out_fail("out of memory", AVERROR(ENOMEM));
+        return nullptr;
+    }
+    int err = avformat_alloc_output_context2(&out->file, nullptr, format->muxer, path);
+    out->packet = av_packet_alloc();
+    if (err < 0 || !out->packet) {
+        record_out_fail("cannot set up the file", err < 0 ? err : AVERROR(ENOMEM));
+        record_out_free(out);
+        return nullptr;
+    }
+    if (!record_out_open_video(out, video, format, width, height, fps) ||
+        !record_out_open_audio(out, audio, format->audio_options, rate)) {
+        record_out_free(out);
+        return nullptr;
+    }
+    err = avio_open(&out->file->pb, path, AVIO_FLAG_WRITE);
+    if (err < 0) {
+        record_out_fail("cannot write %s", err, path);
+        record_out_free(out);
+        return nullptr;
+    }
+    out->opened = 1;
+    err = avformat_write_header(out->file, nullptr);
+    if (err < 0) {
+        record_out_fail("cannot write the file", err);
+        record_out_free(out);
+        return nullptr;
+    }
+    return out;
+}
+
+int record_out_picture(record_out *out, const uint32_t *pixels, int64_t index) {
+    AVFrame *f = out->picture;
+    // The encoder may still hold the last picture.
+    int err = av_frame_make_writable(f);
+    if (err < 0) return record_out_fail("out of memory", err);
+    int width = f->width;
+    int height = f->height;
+    if (out->scale) {
+        const uint8_t *src[1] = {reinterpret_cast<const uint8_t *>(pixels)};
+        const int stride[1] = {4 * width};
+        sws_scale(out->scale, src, stride, 0, height, f->data, f->linesize);
+    } else {
+        for (int y = 0; y < height; y++)
+            memcpy(f->data[0] + y * f->linesize[0], pixels + y * width, 4 * size_t(width));
+    }
+    f->pts = index;
+    return record_out_encode(out, out->video, out->video_stream, f);
+}
+
+// Encodes whole encoder frames from the FIFO; at the end (last) also the
+// remainder, as a short frame or padded with silence.
+static int record_out_sound_frames(record_out *out, int last) {
+    AVFrame *f = out->sound;
+    for (;;) {
+        int held = av_audio_fifo_size(out->fifo);
+        if (held == 0 || (held < out->sound_frame_size && !last)) return 1;
+        int err = av_frame_make_writable(f);
+        if (err < 0) return record_out_fail("out of memory", err);
+        int got = av_audio_fifo_read(out->fifo, reinterpret_cast<void **>(f->data),
+                                     out->sound_frame_size);
+        if (got <= 0) return record_out_fail("cannot convert sound", got < 0 ? got : AVERROR_BUG);
+        if (got < out->sound_frame_size && !out->sound_small_last) {
+            av_samples_set_silence(f->data, got, out->sound_frame_size - got,
+                                   f->ch_layout.nb_channels, AVSampleFormat(f->format));
+            got = out->sound_frame_size;
+        }
+        f->nb_samples = got;
+        f->pts = out->sound_pts;
+        out->sound_pts += got;
+        int ok = record_out_encode(out, out->audio, out->audio_stream, f);
+        f->nb_samples = out->sound_frame_size;
+        if (!ok) return 0;
+    }
+}
+
+// Converts frames stereo frames (null: what the resampler still holds) into
+// the FIFO.
+static int record_out_convert(record_out *out, const int16_t *samples, size_t frames) {
+    int want = swr_get_out_samples(out->resample, int(frames));
+    if (want < 0) return record_out_fail("cannot convert sound", want);
+    if (want > out->converted_size) {
+        if (out->converted) av_freep(&out->converted[0]);
+        av_freep(&out->converted);
+        out->converted_size = 0;
+        int err = av_samples_alloc_array_and_samples(&out->converted, nullptr, 2, want,
+                                                     out->audio->sample_fmt, 0);
+        if (err < 0) return record_out_fail("out of memory", err);
+        out->converted_size = want;
+    }
+    const uint8_t *in[1] = {reinterpret_cast<const uint8_t *>(samples)};
+    int got = swr_convert(out->resample, out->converted, want, samples ? in : nullptr, int(frames));
+    if (got < 0) return record_out_fail("cannot convert sound", got);
+    if (got > 0 &&
+        av_audio_fifo_write(out->fifo, reinterpret_cast<void **>(out->converted), got) < got)
+        return record_out_fail("out of memory", AVERROR(ENOMEM));
+    return 1;
+}
+
+int record_out_sound(record_out *out, const int16_t *samples, size_t frames) {
+    return record_out_convert(out, samples, frames) && record_out_sound_frames(out, 0);
+}
+
+int record_out_finish(record_out *out) {
+    if (!record_out_convert(out, nullptr, 0) || !record_out_sound_frames(out, 1)) return 0;
+    if (!record_out_encode(out, out->video, out->video_stream, nullptr)) return 0;
+    if (!record_out_encode(out, out->audio, out->audio_stream, nullptr)) return 0;
+    int err = av_write_trailer(out->file);
+    if (err < 0) return record_out_fail("cannot write the file", err);
+    err = avio_closep(&out->file->pb);
+    out->opened = 0;
+    if (err < 0) return record_out_fail("cannot write the file", err);
+    return 1;
+}
+
+void record_out_free(record_out *out) {
+    if (!out) return;
+    if (out->opened) avio_closep(&out->file->pb);
+    avformat_free_context(out->file);
+    avcodec_free_context(&out->video);
+    avcodec_free_context(&out->audio);
+    av_frame_free(&out->picture);
+    av_frame_free(&out->sound);
+    av_packet_free(&out->packet);
+    sws_freeContext(out->scale);
+    swr_free(&out->resample);
+    if (out->fifo) av_audio_fifo_free(out->fifo);
+    if (out->converted) av_freep(&out->converted[0]);
+    av_freep(&out->converted);
+    av_free(out);
+}
