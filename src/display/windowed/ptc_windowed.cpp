@@ -5,17 +5,32 @@
 // and an image is written again only after its own completion has arrived,
 // so a frame never overwrites pixels that the server may still be reading,
 // while the server copies one frame as the program draws the next.
+//
+// A segment id means nothing outside its IPC namespace: a server in another
+// one (a container, a sandbox) may attach a segment of its own under our id,
+// without an error. So each attach is proved at open: the server copies a
+// strip of random pixels from the image into a pixmap of its own, and the
+// strip read back must be ours. The server is only ever asked to read a
+// segment, never to write one, since it may be another process's.
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <sys/ipc.h>
+#include <sys/random.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
 
 #include "ptc.h"
+#include "ptc_quit.h"
 #include "ptc_screen.h"
 
 namespace {
@@ -39,13 +54,18 @@ struct ptc_window {
     int width, height;
     ptc_format format;
     int completion_type;
+    Atom wm_protocols, wm_delete_window;
     ptc_image images[ptc_images];
     int next;  // the image the next frame goes into
 };
 
 ptc_window ptc_state;
 
-// Set by the temporary error handler during an attach.
+// Pixels in the strip that proves an attach: 8 pixels of at least 15 bits
+// leave a foreign segment no real chance of holding the same values.
+constexpr int ptc_proof_pixels = 8;
+
+// Set by the temporary error handler during an attach or its proof.
 bool ptc_attach_failed;
 
 int ptc_attach_error(Display *, XErrorEvent *) {
@@ -57,6 +77,70 @@ Bool ptc_is_completion(Display *, XEvent *event, XPointer arg) {
     const ptc_image *img = reinterpret_cast<const ptc_image *>(arg);
     return event->type == ptc_state.completion_type &&
            reinterpret_cast<XShmCompletionEvent *>(event)->shmseg == img->shm.shmseg;
+}
+
+// The input that present takes: a key press, or a client message (the
+// window manager's close request comes as one; no mask selects those).
+Bool ptc_is_input(Display *, XEvent *event, XPointer) {
+    return event->type == KeyPress || event->type == ClientMessage;
+}
+
+bool ptc_is_quit(const XEvent &event) {
+    const ptc_window &s = ptc_state;
+    if (event.type == KeyPress)
+        return XLookupKeysym(const_cast<XKeyEvent *>(&event.xkey), 0) == XK_Escape;
+    return event.xclient.message_type == s.wm_protocols && event.xclient.format == 32 &&
+           static_cast<Atom>(event.xclient.data.l[0]) == s.wm_delete_window;
+}
+
+// Unpredictable words for the proof. Should the kernel's generator fail,
+// the clock's nanoseconds mixed with the process id still differ from run
+// to run and from whatever a foreign segment holds.
+void ptc_random_words(uint32_t *words, size_t count) {
+    size_t size = count * sizeof *words;
+    if (getrandom(words, size, 0) == static_cast<ssize_t>(size)) return;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                 (static_cast<uint64_t>(getpid()) << 48);
+    for (size_t i = 0; i < count; i++) {
+        // splitmix64
+        x += 0x9e3779b97f4a7c15ULL;
+        uint64_t z = x;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        words[i] = static_cast<uint32_t>(z ^ (z >> 31));
+    }
+}
+
+// True if the server reads this image's own segment: random pixels written
+// into row 0 come back through a pixmap of the server's (an MIT-SHM put,
+// which only reads the segment, then XGetImage). An X error during it (a
+// foreign segment smaller than the image gives BadValue) is a failure too.
+// One round trip. Runs under the attach's error handler.
+bool ptc_prove_attach(ptc_image *img, Visual *visual, int depth) {
+    ptc_window &s = ptc_state;
+    int count = s.width < ptc_proof_pixels ? s.width : ptc_proof_pixels;
+    unsigned long mask = visual->red_mask | visual->green_mask | visual->blue_mask;
+    uint32_t want[ptc_proof_pixels];
+    ptc_random_words(want, ptc_proof_pixels);
+    for (int x = 0; x < count; x++)
+        XPutPixel(img->image, x, 0, want[x] & mask);
+
+    Pixmap pixmap = XCreatePixmap(s.display, DefaultRootWindow(s.display),
+                                  static_cast<unsigned>(count), 1, static_cast<unsigned>(depth));
+    GC gc = XCreateGC(s.display, pixmap, 0, nullptr);
+    XShmPutImage(s.display, pixmap, gc, img->image, 0, 0, 0, 0, static_cast<unsigned>(count), 1,
+                 False);
+    XImage *got =
+        XGetImage(s.display, pixmap, 0, 0, static_cast<unsigned>(count), 1, AllPlanes, ZPixmap);
+    XFreeGC(s.display, gc);
+    XFreePixmap(s.display, pixmap);
+    bool same = got && !ptc_attach_failed;
+    for (int x = 0; same && x < count; x++)
+        same = (XGetPixel(got, x, 0) & mask) == (want[x] & mask);
+    if (got) XDestroyImage(got);
+    return same;
 }
 
 // Blocks until the server has finished reading the image (its completion
@@ -102,9 +186,15 @@ bool ptc_make_image(ptc_image *img, Visual *visual, int depth) {
     XErrorHandler previous = XSetErrorHandler(ptc_attach_error);
     Status ok = XShmAttach(s.display, &img->shm);
     XSync(s.display, False);
-    XSetErrorHandler(previous);
-    if (!ok || ptc_attach_failed) return false;
+    if (!ok || ptc_attach_failed) {
+        XSetErrorHandler(previous);
+        return false;
+    }
     img->attached = true;
+    bool proved = ptc_prove_attach(img, visual, depth);
+    XSync(s.display, False);  // the frees above, still under our handler
+    XSetErrorHandler(previous);
+    if (!proved) return false;
 
     // Attached on both sides now: marked for removal at once, the segment
     // goes away with the last detach, so an Escape (which ends the process
@@ -112,6 +202,41 @@ bool ptc_make_image(ptc_image *img, Visual *visual, int depth) {
     shmctl(img->shm.shmid, IPC_RMID, nullptr);
     img->removed = true;
     return true;
+}
+
+// Names the window for the window manager and task bars (WM_NAME in Latin-1,
+// _NET_WM_NAME in UTF-8, WM_CLASS, the process and its machine) and takes
+// part in WM_DELETE_WINDOW, so a close button asks instead of killing the
+// connection.
+void ptc_set_identity(const char *title) {
+    ptc_window &s = ptc_state;
+    char *names[] = {const_cast<char *>("WM_PROTOCOLS"), const_cast<char *>("WM_DELETE_WINDOW"),
+                     const_cast<char *>("_NET_WM_NAME"), const_cast<char *>("UTF8_STRING"),
+                     const_cast<char *>("_NET_WM_PID")};
+    Atom atoms[5];
+    XInternAtoms(s.display, names, 5, False, atoms);
+    s.wm_protocols = atoms[0];
+    s.wm_delete_window = atoms[1];
+
+    XStoreName(s.display, s.window, title);
+    XChangeProperty(s.display, s.window, atoms[2], atoms[3], 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(title),
+                    static_cast<int>(strlen(title)));
+    XClassHint class_hint = {program_invocation_short_name, const_cast<char *>(title)};
+    XSetClassHint(s.display, s.window, &class_hint);
+    long pid = getpid();
+    XChangeProperty(s.display, s.window, atoms[4], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&pid), 1);
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        char *list[] = {host};
+        XTextProperty machine;
+        if (XStringListToTextProperty(list, 1, &machine)) {
+            XSetWMClientMachine(s.display, s.window, &machine);
+            XFree(machine.value);
+        }
+    }
+    XSetWMProtocols(s.display, s.window, &s.wm_delete_window, 1);
 }
 
 void ptc_free_image(ptc_image *img) {
@@ -169,7 +294,7 @@ int ptc_open_display(const char *title, int width, int height) {
         XSetWMNormalHints(s.display, s.window, hints);
         XFree(hints);
     }
-    XStoreName(s.display, s.window, title);
+    ptc_set_identity(title);
     XSelectInput(s.display, s.window, KeyPressMask);
     s.gc = XCreateGC(s.display, s.window, 0, nullptr);
     XMapRaised(s.display, s.window);
@@ -190,14 +315,9 @@ int ptc_present_frame(const uint32_t *pixels) {
     img->pending = true;
 
     // At most one input event, without waiting; this also flushes the put.
-    // Only input events match the mask: completions stay queued.
+    // Completions do not match: they stay queued for their own wait.
     XEvent event;
-    if (XCheckMaskEvent(s.display, KeyPressMask, &event) && event.type == KeyPress &&
-        XLookupKeysym(&event.xkey, 0) == XK_Escape) {
-        ptc_cleanup_callback();
-        ptc_close_display();
-        exit(0);
-    }
+    if (XCheckIfEvent(s.display, &event, ptc_is_input, nullptr) && ptc_is_quit(event)) ptc_quit();
     return 1;
 }
 
