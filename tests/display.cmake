@@ -28,6 +28,8 @@ display_e2e(refused_depth8 refused depth8)
 display_e2e(refused_attach refused attach)
 display_e2e(refused_foreign_larger refused foreign_larger)
 display_e2e(refused_foreign_smaller refused foreign_smaller)
+display_e2e(desktop_openbox desktop openbox)
+display_e2e(desktop_weston desktop weston)
 
 # Benchmark of present (built, not run by ctest): tests/bench/bench_present.sh.
 add_executable(bench_present bench/bench_present.cpp)

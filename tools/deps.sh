@@ -7,7 +7,8 @@ deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev lib
 deps_demo=(xvfb x11-apps x11-utils imagemagick sox xdotool)
 deps_test=(libgtest-dev libbenchmark-dev clang-format xvfb xdotool faketime x11-apps x11-utils
   imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
-  xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio)
+  xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio openbox wmctrl weston
+  xwayland)
 
 # deps_ensure PACKAGE...
 deps_ensure() {
