@@ -65,8 +65,16 @@ ptc_window ptc_state;
 // leave a foreign segment no real chance of holding the same values.
 constexpr int ptc_proof_pixels = 8;
 
-// Set by the temporary error handler during an attach or its proof.
+// Set by the error handler in force while the images are attached and
+// proved.
 bool ptc_attach_failed;
+
+// The server's own strip that the proofs copy into.
+struct ptc_proof {
+    Pixmap pixmap;
+    GC gc;
+    int count;  // pixels in the strip
+};
 
 int ptc_attach_error(Display *, XErrorEvent *) {
     ptc_attach_failed = true;
@@ -117,27 +125,20 @@ void ptc_random_words(uint32_t *words, size_t count) {
 // into row 0 come back through a pixmap of the server's (an MIT-SHM put,
 // which only reads the segment, then XGetImage). An X error during it (a
 // foreign segment smaller than the image gives BadValue) is a failure too.
-// One round trip. Runs under the attach's error handler.
-bool ptc_prove_attach(ptc_image *img, Visual *visual, int depth) {
+// One round trip.
+bool ptc_prove_attach(ptc_image *img, Visual *visual, const ptc_proof &proof) {
     ptc_window &s = ptc_state;
-    int count = s.width < ptc_proof_pixels ? s.width : ptc_proof_pixels;
     unsigned long mask = visual->red_mask | visual->green_mask | visual->blue_mask;
     uint32_t want[ptc_proof_pixels];
     ptc_random_words(want, ptc_proof_pixels);
-    for (int x = 0; x < count; x++)
+    for (int x = 0; x < proof.count; x++)
         XPutPixel(img->image, x, 0, want[x] & mask);
 
-    Pixmap pixmap = XCreatePixmap(s.display, DefaultRootWindow(s.display),
-                                  static_cast<unsigned>(count), 1, static_cast<unsigned>(depth));
-    GC gc = XCreateGC(s.display, pixmap, 0, nullptr);
-    XShmPutImage(s.display, pixmap, gc, img->image, 0, 0, 0, 0, static_cast<unsigned>(count), 1,
-                 False);
-    XImage *got =
-        XGetImage(s.display, pixmap, 0, 0, static_cast<unsigned>(count), 1, AllPlanes, ZPixmap);
-    XFreeGC(s.display, gc);
-    XFreePixmap(s.display, pixmap);
+    unsigned count = static_cast<unsigned>(proof.count);
+    XShmPutImage(s.display, proof.pixmap, proof.gc, img->image, 0, 0, 0, 0, count, 1, False);
+    XImage *got = XGetImage(s.display, proof.pixmap, 0, 0, count, 1, AllPlanes, ZPixmap);
     bool same = got && !ptc_attach_failed;
-    for (int x = 0; same && x < count; x++)
+    for (int x = 0; same && x < proof.count; x++)
         same = (XGetPixel(got, x, 0) & mask) == (want[x] & mask);
     if (got) XDestroyImage(got);
     return same;
@@ -152,10 +153,11 @@ void ptc_wait_completion(ptc_image *img) {
     img->pending = false;
 }
 
-// A shared image of the window's size, attached by the server and its
-// segment already marked for removal. False: nothing of it is left except
-// what ptc_free_image (through ptc_close_display) frees.
-bool ptc_make_image(ptc_image *img, Visual *visual, int depth) {
+// A shared image of the window's size, attached by the server, the attach
+// proved, and its segment already marked for removal. False: nothing of it
+// is left except what ptc_free_image (through ptc_close_display) frees.
+// Runs under ptc_attach_error.
+bool ptc_make_image(ptc_image *img, Visual *visual, int depth, const ptc_proof &proof) {
     ptc_window &s = ptc_state;
     img->image =
         XShmCreateImage(s.display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
@@ -179,22 +181,14 @@ bool ptc_make_image(ptc_image *img, Visual *visual, int depth) {
     img->shm.shmaddr = img->image->data = static_cast<char *>(addr);
     img->shm.readOnly = False;
 
-    // The attach can fail asynchronously (a server in another IPC namespace,
-    // a remote display): the error arrives at the sync, caught here.
-    XSync(s.display, False);
-    ptc_attach_failed = false;
-    XErrorHandler previous = XSetErrorHandler(ptc_attach_error);
+    // The attach can fail asynchronously (a server in another IPC namespace
+    // with no segment of that id, a remote display): the error arrives at
+    // the sync.
     Status ok = XShmAttach(s.display, &img->shm);
     XSync(s.display, False);
-    if (!ok || ptc_attach_failed) {
-        XSetErrorHandler(previous);
-        return false;
-    }
+    if (!ok || ptc_attach_failed) return false;
     img->attached = true;
-    bool proved = ptc_prove_attach(img, visual, depth);
-    XSync(s.display, False);  // the frees above, still under our handler
-    XSetErrorHandler(previous);
-    if (!proved) return false;
+    if (!ptc_prove_attach(img, visual, proof)) return false;
 
     // Attached on both sides now: marked for removal at once, the segment
     // goes away with the last detach, so an Escape (which ends the process
@@ -275,11 +269,28 @@ int ptc_open_display(const char *title, int width, int height) {
     }
     s.completion_type = XShmGetEventBase(s.display) + ShmCompletion;
 
+    // Errors of the attaches and their proofs refuse the open instead of
+    // ending the process through Xlib's default handler.
+    XSync(s.display, False);
+    ptc_attach_failed = false;
+    XErrorHandler previous = XSetErrorHandler(ptc_attach_error);
+    ptc_proof proof;
+    proof.count = width < ptc_proof_pixels ? width : ptc_proof_pixels;
+    proof.pixmap =
+        XCreatePixmap(s.display, RootWindow(s.display, screen), static_cast<unsigned>(proof.count),
+                      1, static_cast<unsigned>(depth));
+    proof.gc = XCreateGC(s.display, proof.pixmap, 0, nullptr);
+    bool made = true;
     for (ptc_image &img : s.images)
-        if (!ptc_make_image(&img, visual, depth)) {
-            ptc_close_display();
-            return 0;
-        }
+        if (!(made = ptc_make_image(&img, visual, depth, proof))) break;
+    XFreeGC(s.display, proof.gc);
+    XFreePixmap(s.display, proof.pixmap);
+    XSync(s.display, False);
+    XSetErrorHandler(previous);
+    if (!made) {
+        ptc_close_display();
+        return 0;
+    }
 
     Window root = RootWindow(s.display, screen);
     unsigned long black = BlackPixel(s.display, screen);
