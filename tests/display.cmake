@@ -1,7 +1,9 @@
 # tests: display
-# The screen formats and conversions, and the check's pattern, without X.
-add_executable(test_display display/ptc_format_test.cpp display/display_pattern_test.cpp)
-target_link_libraries(test_display PRIVATE ptc_format display_pattern GTest::gtest_main)
+# The screen formats and conversions, the check's pattern and the shared quit,
+# without X.
+add_executable(test_display display/ptc_format_test.cpp display/display_pattern_test.cpp
+  display/ptc_quit_test.cpp)
+target_link_libraries(test_display PRIVATE ptc_format ptc_quit display_pattern GTest::gtest_main)
 gtest_discover_tests(test_display)
 
 # Other processes' segments in an X server's IPC namespace, for the tests.
