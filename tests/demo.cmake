@@ -1,7 +1,7 @@
 # The frame buffer binding and the clock, without a display: the in-memory kit
 # takes the place of a real one.
 add_library(ptc_memory STATIC kit/ptc_memory.cpp)
-target_link_libraries(ptc_memory PUBLIC demo_core)
+target_link_libraries(ptc_memory PUBLIC demo_core ptc_quit)
 target_include_directories(ptc_memory PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/kit)
 
 add_executable(test_demo demo/screen_test.cpp demo/clock_test.cpp)

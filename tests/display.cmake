@@ -1,8 +1,13 @@
 # tests: display
-# The screen formats and conversions, and the check's pattern, without X.
-add_executable(test_display display/ptc_format_test.cpp display/display_pattern_test.cpp)
-target_link_libraries(test_display PRIVATE ptc_format display_pattern GTest::gtest_main)
+# The screen formats and conversions, the check's pattern and the shared quit,
+# without X.
+add_executable(test_display display/ptc_format_test.cpp display/display_pattern_test.cpp
+  display/ptc_quit_test.cpp)
+target_link_libraries(test_display PRIVATE ptc_format ptc_quit display_pattern GTest::gtest_main)
 gtest_discover_tests(test_display)
+
+# Other processes' segments in an X server's IPC namespace, for the tests.
+add_executable(foreign_shm display/foreign_shm.cpp)
 
 # End to end: the windowed kit through the display check (tools/), each
 # test under X servers of its own, so they run in parallel.
@@ -23,6 +28,10 @@ display_e2e(no_display no_display)
 display_e2e(refused_no_mit_shm refused no_mit_shm)
 display_e2e(refused_depth8 refused depth8)
 display_e2e(refused_attach refused attach)
+display_e2e(refused_foreign_larger refused foreign_larger)
+display_e2e(refused_foreign_smaller refused foreign_smaller)
+display_e2e(desktop_openbox desktop openbox)
+display_e2e(desktop_weston desktop weston)
 
 # Benchmark of present (built, not run by ctest): tests/bench/bench_present.sh.
 add_executable(bench_present bench/bench_present.cpp)

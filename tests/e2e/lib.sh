@@ -26,6 +26,16 @@
 
 set -uo pipefail
 
+# As root, each test runs in an IPC namespace of its own: its X servers and
+# programs see only the test's own SysV segments, so no segment id can meet
+# another test's (or another suite's on the same machine), and "no segment
+# left" looks at exactly the test's own. Re-runs the sourcing script.
+if [ -z "${E2E_IPC_PRIVATE:-}" ] && [ "$(id -u)" -eq 0 ] && [ "${BASH_SOURCE[1]:-}" = "$0" ] &&
+    unshare --ipc true 2>/dev/null; then
+    export E2E_IPC_PRIVATE=1
+    exec unshare --ipc bash "$0" "$@"
+fi
+
 # The real ImageMagick, not a wrapper that may stand earlier on PATH.
 if [ -x /usr/bin/convert ]; then
     E2E_CONVERT=/usr/bin/convert

@@ -1,8 +1,7 @@
 #include "ptc_memory.h"
 
-#include <cstdlib>
-
 #include "ptc.h"
+#include "ptc_quit.h"
 #include "screen.h"
 
 int ptc_memory_open_result = 1;
@@ -28,11 +27,7 @@ int ptc_open_display(const char *, int, int) {
 }
 
 int ptc_present_frame(const uint32_t *) {
-    if (ptc_memory_presents++ == ptc_memory_escape_at) {
-        ptc_cleanup_callback();
-        ptc_close_display();
-        exit(0);
-    }
+    if (ptc_memory_presents++ == ptc_memory_escape_at) ptc_quit();
     return 1;
 }
 

@@ -31,6 +31,7 @@
 
 #include "ptc.h"
 #include "ptc_fullscreen_logic.h"
+#include "ptc_quit.h"
 #include "ptc_screen.h"
 
 struct ptc_fullscreen_state {
@@ -346,11 +347,7 @@ extern "C" int ptc_present_frame(const uint32_t *pixels) {
     if (XPending(s->display) > 0) {
         XEvent ev;
         XNextEvent(s->display, &ev);
-        if (ptc_fullscreen_is_escape(s, &ev)) {
-            ptc_cleanup_callback();
-            ptc_close_display();
-            exit(0);
-        }
+        if (ptc_fullscreen_is_escape(s, &ev)) ptc_quit();
     }
     return 1;
 }

@@ -5,17 +5,32 @@
 // and an image is written again only after its own completion has arrived,
 // so a frame never overwrites pixels that the server may still be reading,
 // while the server copies one frame as the program draws the next.
+//
+// A segment id means nothing outside its IPC namespace: a server in another
+// one (a container, a sandbox) may attach a segment of its own under our id,
+// without an error. So each attach is proved at open: the server copies a
+// strip of random pixels from the image into a pixmap of its own, and the
+// strip read back must be ours. The server is only ever asked to read a
+// segment, never to write one, since it may be another process's.
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <sys/ipc.h>
+#include <sys/random.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
 
 #include "ptc.h"
+#include "ptc_quit.h"
 #include "ptc_screen.h"
 
 namespace {
@@ -39,14 +54,27 @@ struct ptc_window {
     int width, height;
     ptc_format format;
     int completion_type;
+    Atom wm_protocols, wm_delete_window;
     ptc_image images[ptc_images];
     int next;  // the image the next frame goes into
 };
 
 ptc_window ptc_state;
 
-// Set by the temporary error handler during an attach.
+// Pixels in the strip that proves an attach: 8 pixels of at least 15 bits
+// leave a foreign segment no real chance of holding the same values.
+constexpr int ptc_proof_pixels = 8;
+
+// Set by the error handler in force while the images are attached and
+// proved.
 bool ptc_attach_failed;
+
+// The server's own strip that the proofs copy into.
+struct ptc_proof {
+    Pixmap pixmap;
+    GC gc;
+    int count;  // pixels in the strip
+};
 
 int ptc_attach_error(Display *, XErrorEvent *) {
     ptc_attach_failed = true;
@@ -59,6 +87,63 @@ Bool ptc_is_completion(Display *, XEvent *event, XPointer arg) {
            reinterpret_cast<XShmCompletionEvent *>(event)->shmseg == img->shm.shmseg;
 }
 
+// The input that present takes: a key press, or a client message (the
+// window manager's close request comes as one; no mask selects those).
+Bool ptc_is_input(Display *, XEvent *event, XPointer) {
+    return event->type == KeyPress || event->type == ClientMessage;
+}
+
+bool ptc_is_quit(const XEvent &event) {
+    const ptc_window &s = ptc_state;
+    if (event.type == KeyPress)
+        return XLookupKeysym(const_cast<XKeyEvent *>(&event.xkey), 0) == XK_Escape;
+    return event.xclient.message_type == s.wm_protocols && event.xclient.format == 32 &&
+           static_cast<Atom>(event.xclient.data.l[0]) == s.wm_delete_window;
+}
+
+// Unpredictable words for the proof. Should the kernel's generator fail,
+// the clock's nanoseconds mixed with the process id still differ from run
+// to run and from whatever a foreign segment holds.
+void ptc_random_words(uint32_t *words, size_t count) {
+    size_t size = count * sizeof *words;
+    if (getrandom(words, size, 0) == static_cast<ssize_t>(size)) return;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                 (static_cast<uint64_t>(getpid()) << 48);
+    for (size_t i = 0; i < count; i++) {
+        // splitmix64
+        x += 0x9e3779b97f4a7c15ULL;
+        uint64_t z = x;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        words[i] = static_cast<uint32_t>(z ^ (z >> 31));
+    }
+}
+
+// True if the server reads this image's own segment: random pixels written
+// into row 0 come back through a pixmap of the server's (an MIT-SHM put,
+// which only reads the segment, then XGetImage). An X error during it (a
+// foreign segment smaller than the image gives BadValue) is a failure too.
+// One round trip.
+bool ptc_prove_attach(ptc_image *img, Visual *visual, const ptc_proof &proof) {
+    ptc_window &s = ptc_state;
+    unsigned long mask = visual->red_mask | visual->green_mask | visual->blue_mask;
+    uint32_t want[ptc_proof_pixels];
+    ptc_random_words(want, ptc_proof_pixels);
+    for (int x = 0; x < proof.count; x++)
+        XPutPixel(img->image, x, 0, want[x] & mask);
+
+    unsigned count = static_cast<unsigned>(proof.count);
+    XShmPutImage(s.display, proof.pixmap, proof.gc, img->image, 0, 0, 0, 0, count, 1, False);
+    XImage *got = XGetImage(s.display, proof.pixmap, 0, 0, count, 1, AllPlanes, ZPixmap);
+    bool same = got && !ptc_attach_failed;
+    for (int x = 0; same && x < proof.count; x++)
+        same = (XGetPixel(got, x, 0) & mask) == (want[x] & mask);
+    if (got) XDestroyImage(got);
+    return same;
+}
+
 // Blocks until the server has finished reading the image (its completion
 // event), leaving every other event queued.
 void ptc_wait_completion(ptc_image *img) {
@@ -68,10 +153,11 @@ void ptc_wait_completion(ptc_image *img) {
     img->pending = false;
 }
 
-// A shared image of the window's size, attached by the server and its
-// segment already marked for removal. False: nothing of it is left except
-// what ptc_free_image (through ptc_close_display) frees.
-bool ptc_make_image(ptc_image *img, Visual *visual, int depth) {
+// A shared image of the window's size, attached by the server, the attach
+// proved, and its segment already marked for removal. False: nothing of it
+// is left except what ptc_free_image (through ptc_close_display) frees.
+// Runs under ptc_attach_error.
+bool ptc_make_image(ptc_image *img, Visual *visual, int depth, const ptc_proof &proof) {
     ptc_window &s = ptc_state;
     img->image =
         XShmCreateImage(s.display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
@@ -95,16 +181,14 @@ bool ptc_make_image(ptc_image *img, Visual *visual, int depth) {
     img->shm.shmaddr = img->image->data = static_cast<char *>(addr);
     img->shm.readOnly = False;
 
-    // The attach can fail asynchronously (a server in another IPC namespace,
-    // a remote display): the error arrives at the sync, caught here.
-    XSync(s.display, False);
-    ptc_attach_failed = false;
-    XErrorHandler previous = XSetErrorHandler(ptc_attach_error);
+    // The attach can fail asynchronously (a server in another IPC namespace
+    // with no segment of that id, a remote display): the error arrives at
+    // the sync.
     Status ok = XShmAttach(s.display, &img->shm);
     XSync(s.display, False);
-    XSetErrorHandler(previous);
     if (!ok || ptc_attach_failed) return false;
     img->attached = true;
+    if (!ptc_prove_attach(img, visual, proof)) return false;
 
     // Attached on both sides now: marked for removal at once, the segment
     // goes away with the last detach, so an Escape (which ends the process
@@ -112,6 +196,41 @@ bool ptc_make_image(ptc_image *img, Visual *visual, int depth) {
     shmctl(img->shm.shmid, IPC_RMID, nullptr);
     img->removed = true;
     return true;
+}
+
+// Names the window for the window manager and task bars (WM_NAME in Latin-1,
+// _NET_WM_NAME in UTF-8, WM_CLASS, the process and its machine) and takes
+// part in WM_DELETE_WINDOW, so a close button asks instead of killing the
+// connection.
+void ptc_set_identity(const char *title) {
+    ptc_window &s = ptc_state;
+    char *names[] = {const_cast<char *>("WM_PROTOCOLS"), const_cast<char *>("WM_DELETE_WINDOW"),
+                     const_cast<char *>("_NET_WM_NAME"), const_cast<char *>("UTF8_STRING"),
+                     const_cast<char *>("_NET_WM_PID")};
+    Atom atoms[5];
+    XInternAtoms(s.display, names, 5, False, atoms);
+    s.wm_protocols = atoms[0];
+    s.wm_delete_window = atoms[1];
+
+    XStoreName(s.display, s.window, title);
+    XChangeProperty(s.display, s.window, atoms[2], atoms[3], 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(title),
+                    static_cast<int>(strlen(title)));
+    XClassHint class_hint = {program_invocation_short_name, const_cast<char *>(title)};
+    XSetClassHint(s.display, s.window, &class_hint);
+    long pid = getpid();
+    XChangeProperty(s.display, s.window, atoms[4], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&pid), 1);
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        char *list[] = {host};
+        XTextProperty machine;
+        if (XStringListToTextProperty(list, 1, &machine)) {
+            XSetWMClientMachine(s.display, s.window, &machine);
+            XFree(machine.value);
+        }
+    }
+    XSetWMProtocols(s.display, s.window, &s.wm_delete_window, 1);
 }
 
 void ptc_free_image(ptc_image *img) {
@@ -150,11 +269,28 @@ int ptc_open_display(const char *title, int width, int height) {
     }
     s.completion_type = XShmGetEventBase(s.display) + ShmCompletion;
 
+    // Errors of the attaches and their proofs refuse the open instead of
+    // ending the process through Xlib's default handler.
+    XSync(s.display, False);
+    ptc_attach_failed = false;
+    XErrorHandler previous = XSetErrorHandler(ptc_attach_error);
+    ptc_proof proof;
+    proof.count = width < ptc_proof_pixels ? width : ptc_proof_pixels;
+    proof.pixmap =
+        XCreatePixmap(s.display, RootWindow(s.display, screen), static_cast<unsigned>(proof.count),
+                      1, static_cast<unsigned>(depth));
+    proof.gc = XCreateGC(s.display, proof.pixmap, 0, nullptr);
+    bool made = true;
     for (ptc_image &img : s.images)
-        if (!ptc_make_image(&img, visual, depth)) {
-            ptc_close_display();
-            return 0;
-        }
+        if (!(made = ptc_make_image(&img, visual, depth, proof))) break;
+    XFreeGC(s.display, proof.gc);
+    XFreePixmap(s.display, proof.pixmap);
+    XSync(s.display, False);
+    XSetErrorHandler(previous);
+    if (!made) {
+        ptc_close_display();
+        return 0;
+    }
 
     Window root = RootWindow(s.display, screen);
     unsigned long black = BlackPixel(s.display, screen);
@@ -169,7 +305,7 @@ int ptc_open_display(const char *title, int width, int height) {
         XSetWMNormalHints(s.display, s.window, hints);
         XFree(hints);
     }
-    XStoreName(s.display, s.window, title);
+    ptc_set_identity(title);
     XSelectInput(s.display, s.window, KeyPressMask);
     s.gc = XCreateGC(s.display, s.window, 0, nullptr);
     XMapRaised(s.display, s.window);
@@ -190,14 +326,9 @@ int ptc_present_frame(const uint32_t *pixels) {
     img->pending = true;
 
     // At most one input event, without waiting; this also flushes the put.
-    // Only input events match the mask: completions stay queued.
+    // Completions do not match: they stay queued for their own wait.
     XEvent event;
-    if (XCheckMaskEvent(s.display, KeyPressMask, &event) && event.type == KeyPress &&
-        XLookupKeysym(&event.xkey, 0) == XK_Escape) {
-        ptc_cleanup_callback();
-        ptc_close_display();
-        exit(0);
-    }
+    if (XCheckIfEvent(s.display, &event, ptc_is_input, nullptr) && ptc_is_quit(event)) ptc_quit();
     return 1;
 }
 
