@@ -1,8 +1,11 @@
 // Timing loops the benchmarks share.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <vector>
 
 inline double bench_now() {
     timespec t;
@@ -44,4 +47,23 @@ double bench_rate_frames(int frames, F frame) {
 // The frame's own value each time, so no frame can be skipped as a repeat.
 inline uint32_t bench_value(uint32_t i) {
     return (i * 0x010203u) & 0xffffffu;
+}
+
+// The median of one figure over the rounds of a run.
+inline double bench_median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    if (n == 0) return 0;
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One line: the median of a ratio over the rounds, its spread (the
+// machine's noise) and the target it is held to (none when target <= 0).
+inline void bench_print_ratio(const char *name, const std::vector<double> &ratios, double target) {
+    auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    double median = bench_median(ratios);
+    printf("%-34s median %.3f  (rounds %.3f-%.3f)", name, median, ratios.empty() ? 0 : *lo,
+           ratios.empty() ? 0 : *hi);
+    if (target > 0) printf("  target >= %.2f: %s", target, median >= target ? "met" : "MISSED");
+    printf("\n");
 }
