@@ -117,8 +117,9 @@ static inline uint32_t swap_red_blue(uint32_t v) {
     return pack_xbgr8888::pixel(v);
 }
 
-// Each row function converts width pixels of src into dst. The plain ones
-// convert pixels [from, to) and are also the tails of the vector ones.
+// Each row function converts width pixels of src into dst. The span ones
+// convert pixels [from, to): the whole row at the plain level, the head and
+// the tail of the vector ones.
 using row_fn = void (*)(const uint32_t *src, int width, unsigned char *dst);
 
 // 16 bits.
@@ -188,8 +189,9 @@ PTC_FORMAT_AVX2 static void row_16_avx2(const uint32_t *src, int width, unsigned
 }
 #endif
 
-// 32 bits, red and blue swapped. Plain stores: the same bytes as the copy,
-// for which streaming stores measured slower.
+// 32 bits, red and blue swapped. Plain stores: as for the copy, streaming
+// stores measured slower (x0.7 on a BGR screen), with the server's copy of
+// the image then reading it from memory.
 
 static void span_xbgr8888(const uint32_t *src, int from, int to, unsigned char *dst) {
     for (int x = from; x < to; x++) {
@@ -230,7 +232,8 @@ PTC_FORMAT_AVX2 static void row_xbgr8888_avx2(const uint32_t *src, int width, un
 #endif
 
 // 24 bits packed, little-endian: the low three bytes of each (already
-// ordered) pixel value.
+// ordered) pixel value. Plain stores, as for the 32-bit formats that the
+// server copies just the same.
 
 template <bool swap>
 static inline uint64_t pixel_24(uint32_t v) {
