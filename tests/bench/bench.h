@@ -57,13 +57,21 @@ inline double bench_median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// One line: the median of a ratio over the rounds, its spread (the
-// machine's noise) and the target it is held to (none when target <= 0).
-inline void bench_print_ratio(const char *name, const std::vector<double> &ratios, double target) {
+// One line for a loop's rate over a reference's, both measured in every
+// round: the median of the rounds' ratios with their spread (the machine's
+// noise), the ratio of the best rounds (each loop at its least disturbed),
+// and whether the median meets the target (none when target <= 0).
+inline void bench_print_ratio(const char *name, const std::vector<double> &rates,
+                              const std::vector<double> &reference, double target) {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < rates.size() && r < reference.size(); r++)
+        ratios.push_back(rates[r] / reference[r]);
+    if (ratios.empty()) return;
     auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    double best = *std::max_element(rates.begin(), rates.end()) /
+                  *std::max_element(reference.begin(), reference.end());
     double median = bench_median(ratios);
-    printf("%-34s median %.3f  (rounds %.3f-%.3f)", name, median, ratios.empty() ? 0 : *lo,
-           ratios.empty() ? 0 : *hi);
+    printf("%-34s median %.3f (rounds %.3f-%.3f), best %.3f", name, median, *lo, *hi, best);
     if (target > 0) printf("  target >= %.2f: %s", target, median >= target ? "met" : "MISSED");
     printf("\n");
 }

@@ -29,7 +29,7 @@ bool bench_open(const char *display) {
 }
 
 struct bench_depth {
-    std::vector<double> demo, present, demo_of_present;
+    std::vector<double> demo, present;  // frames per second, one a round
 };
 
 }  // namespace
@@ -53,6 +53,7 @@ int main(int argc, char **argv) {
     std::vector<unsigned char> copy(bytes);
     unsigned char *volatile dst = copy.data();
     bench_depth depths[2];
+    std::vector<double> bounds;
     for (int round = 0; round < rounds; round++) {
         double bound = 0;
         // The bound first in odd rounds, last in even ones; the two
@@ -86,10 +87,10 @@ int main(int argc, char **argv) {
             "round %d: fill+copy %7.1f fps; depth 24 demo %7.1f present %7.1f; depth 16 demo "
             "%7.1f present %7.1f\n",
             round + 1, bound, demo[0], present[0], demo[1], present[1]);
+        bounds.push_back(bound);
         for (int d = 0; d < 2; d++) {
-            depths[d].demo.push_back(demo[d] / bound);
-            depths[d].present.push_back(present[d] / bound);
-            depths[d].demo_of_present.push_back(demo[d] / present[d]);
+            depths[d].demo.push_back(demo[d]);
+            depths[d].present.push_back(present[d]);
         }
     }
 
@@ -98,11 +99,11 @@ int main(int argc, char **argv) {
     for (int d = 0; d < 2; d++) {
         char line[64];
         snprintf(line, sizeof line, "%s demo / fill+copy", names[d]);
-        bench_print_ratio(line, depths[d].demo, 0);
+        bench_print_ratio(line, depths[d].demo, bounds, 0);
         snprintf(line, sizeof line, "%s clear+present / fill+copy", names[d]);
-        bench_print_ratio(line, depths[d].present, 0);
+        bench_print_ratio(line, depths[d].present, bounds, 0);
         snprintf(line, sizeof line, "%s demo / clear+present", names[d]);
-        bench_print_ratio(line, depths[d].demo_of_present, 0.90);
+        bench_print_ratio(line, depths[d].demo, depths[d].present, 0.90);
     }
     return 0;
 }

@@ -64,7 +64,7 @@ int main(int argc, char **argv) {
     size_t bytes = static_cast<size_t>(bench_width) * bench_height * 4;
     std::vector<unsigned char> copy(bytes);
     unsigned char *volatile dst = copy.data();
-    std::vector<double> bounds, ratio24, ratio16;
+    std::vector<double> bounds, depth24, depth16;
     for (int round = 0; round < rounds; round++) {
         double rate[3];  // bound, depth 24, depth 16
         for (int k = 0; k < 3; k++) {
@@ -80,13 +80,13 @@ int main(int argc, char **argv) {
         printf("round %d: fill+copy %7.1f fps, depth 24 %7.1f fps, depth 16 %7.1f fps\n", round + 1,
                rate[0], rate[1], rate[2]);
         bounds.push_back(rate[0]);
-        ratio24.push_back(rate[1] / rate[0]);
-        ratio16.push_back(rate[2] / rate[0]);
+        depth24.push_back(rate[1]);
+        depth16.push_back(rate[2]);
     }
 
     printf("frame 640x480, %.1f s a loop, %d interleaved rounds\n", seconds, rounds);
     printf("fill+copy, no display: median %.1f fps\n", bench_median(bounds));
-    bench_print_ratio("present, depth 24 / fill+copy", ratio24, 0.62);
-    bench_print_ratio("present, depth 16 / fill+copy", ratio16, 0.70);
+    bench_print_ratio("present, depth 24 / fill+copy", depth24, bounds, 0.62);
+    bench_print_ratio("present, depth 16 / fill+copy", depth16, bounds, 0.70);
     return 0;
 }
