@@ -5,7 +5,7 @@
 #pragma once
 
 enum ptc_format_level {
-    ptc_format_level_plain,  // one pixel at a time
+    ptc_format_level_plain,  // the loops that also convert the vector paths' tails
     ptc_format_level_sse2,   // the x86-64 baseline
     ptc_format_level_avx2,
 };

@@ -237,8 +237,12 @@ INSTANTIATE_TEST_SUITE_P(levels, ptc_format_at_level,
 // The programs convert at the best level the processor runs, chosen by
 // themselves; a level above it is refused.
 TEST(ptc_format_level, the_processors_best_is_used) {
+#if defined(__x86_64__) || defined(__i386__)
     ptc_format_level want = ptc_format_level_sse2;
     if (__builtin_cpu_supports("avx2")) want = ptc_format_level_avx2;
+#else
+    ptc_format_level want = ptc_format_level_plain;
+#endif
     EXPECT_EQ(want, ptc_format_level_best());
     EXPECT_EQ(want, ptc_format_level_current());
     if (want != ptc_format_level_avx2) {
