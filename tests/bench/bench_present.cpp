@@ -1,10 +1,12 @@
 // Benchmark of the windowed kit's present (not a test): frames per second of
 // screen_clear + ptc_present_frame of a 640x480 frame on two displays (depth
-// 24 and depth 16, conversion included), and of a loop that only fills and
-// copies the same bytes with no display: the memory bound the others are
-// measured against.
+// 24 and depth 16, conversion included), as ratios to a loop that only fills
+// and copies the same bytes with no display: the memory bound. The three
+// loops run in interleaved rounds, in a different order each round, so a
+// slow spell of the machine lands on all of them; each ratio is taken within
+// its round and the median over the rounds is reported.
 //
-//   bench_present DISPLAY_DEPTH24 DISPLAY_DEPTH16 [SECONDS]
+//   bench_present DISPLAY_DEPTH24 DISPLAY_DEPTH16 [SECONDS [ROUNDS]]
 //
 // tests/bench/bench_present.sh starts the two Xvfbs and runs it.
 
@@ -43,29 +45,48 @@ double bench_present_rate(const char *display, double seconds) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3 || argc > 4) {
-        fputs("usage: bench_present DISPLAY_DEPTH24 DISPLAY_DEPTH16 [SECONDS]\n", stderr);
+    if (argc < 3 || argc > 5) {
+        fputs("usage: bench_present DISPLAY_DEPTH24 DISPLAY_DEPTH16 [SECONDS [ROUNDS]]\n", stderr);
         return 2;
     }
-    double seconds = argc == 4 ? atof(argv[3]) : 3.0;
+    double seconds = argc >= 4 ? atof(argv[3]) : 1.0;
+    int rounds = argc >= 5 ? atoi(argv[4]) : 7;
+    if (seconds <= 0 || rounds <= 0) {
+        fputs("bench_present: SECONDS and ROUNDS must be positive\n", stderr);
+        return 2;
+    }
+    if (!bench_open(argv[1])) {  // allocates the frame buffer the bound uses too
+        fprintf(stderr, "bench_present: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    ptc_close_display();
 
-    double depth24 = bench_present_rate(argv[1], seconds);
-    double depth16 = bench_present_rate(argv[2], seconds);
-
-    // The same bytes through memory only: fill the frame buffer, copy it out.
     size_t bytes = static_cast<size_t>(bench_width) * bench_height * 4;
     std::vector<unsigned char> copy(bytes);
     unsigned char *volatile dst = copy.data();
-    double bound = bench_rate(seconds, [&](uint32_t i) {
-        screen_clear(bench_value(i));
-        memcpy(dst, screen_pixels, bytes);
-    });
+    std::vector<double> bounds, depth24, depth16;
+    for (int round = 0; round < rounds; round++) {
+        double rate[3];  // bound, depth 24, depth 16
+        for (int k = 0; k < 3; k++) {
+            int which = (round + k) % 3;
+            if (which == 0)
+                rate[0] = bench_rate(seconds, [&](uint32_t i) {
+                    screen_clear(bench_value(i));
+                    memcpy(dst, screen_pixels, bytes);
+                });
+            else
+                rate[which] = bench_present_rate(argv[which], seconds);
+        }
+        printf("round %d: fill+copy %7.1f fps, depth 24 %7.1f fps, depth 16 %7.1f fps\n", round + 1,
+               rate[0], rate[1], rate[2]);
+        bounds.push_back(rate[0]);
+        depth24.push_back(rate[1]);
+        depth16.push_back(rate[2]);
+    }
 
-    printf("frame 640x480, %.1f s each\n", seconds);
-    printf("fill+copy, no display : %8.1f fps\n", bound);
-    printf("present, depth 24     : %8.1f fps  ratio %.3f (target >= 0.55)\n", depth24,
-           depth24 / bound);
-    printf("present, depth 16     : %8.1f fps  ratio %.3f (target >= 0.40)\n", depth16,
-           depth16 / bound);
+    printf("frame 640x480, %.1f s a loop, %d interleaved rounds\n", seconds, rounds);
+    printf("fill+copy, no display: median %.1f fps\n", bench_median(bounds));
+    bench_print_ratio("present, depth 24 / fill+copy", depth24, bounds, 0.62);
+    bench_print_ratio("present, depth 16 / fill+copy", depth16, bounds, 0.70);
     return 0;
 }

@@ -1,15 +1,19 @@
 // The screen formats and their conversions, checked against the formula
 // written out here from the channel masks (top bits of each 8-bit channel
 // moved under its mask, then the pixel word stored little-endian), not
-// against the conversion code itself.
+// against the conversion code itself. Every conversion is checked at every
+// instruction-set level this processor runs.
 
 #include "ptc_format.h"
+
+#include "ptc_format_level.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -83,18 +87,24 @@ std::string hex(const unsigned char *p, int n) {
 const unsigned char fill = 0xa7;  // what the padding holds before and after
 
 // Converts width x height pixels taken from the sample table in turn into a
-// buffer of the given pitch and checks every pixel and every padding byte.
-void check_block(const format_row &f, int width, int height, size_t pitch) {
+// buffer of the given pitch that starts offset bytes past a 64-byte
+// boundary, and checks every pixel and every byte around them.
+void check_block(const format_row &f, int width, int height, size_t pitch, size_t offset = 0) {
     SCOPED_TRACE(std::string(f.name) + " " + std::to_string(width) + "x" + std::to_string(height) +
-                 " pitch " + std::to_string(pitch));
+                 " pitch " + std::to_string(pitch) + " offset " + std::to_string(offset));
     const size_t n_samples = std::size(samples);
     std::vector<uint32_t> src(static_cast<size_t>(width) * height);
     for (size_t i = 0; i < src.size(); i++)
         src[i] = samples[(i * 5) % n_samples].pixel;  // neighbours differ
-    std::vector<unsigned char> dst(pitch * height + 16, fill);
-    ptc_format_convert(f.format, src.data(), width, height, dst.data(), pitch);
+    std::vector<unsigned char> buffer(pitch * height + offset + 128, fill);
+    unsigned char *base = buffer.data() + (64 - reinterpret_cast<uintptr_t>(buffer.data()) % 64);
+    const size_t end = pitch * height + 16;
+    unsigned char *dst = base + offset;
+    ptc_format_convert(f.format, src.data(), width, height, dst, pitch);
+    for (const unsigned char *b = buffer.data(); b < dst; b++)
+        ASSERT_EQ(fill, *b) << "byte " << dst - b << " before the block";
     for (int y = 0; y < height; y++) {
-        const unsigned char *row = dst.data() + pitch * y;
+        const unsigned char *row = dst + pitch * y;
         for (int x = 0; x < width; x++) {
             uint32_t pixel = src[static_cast<size_t>(y) * width + x];
             std::vector<unsigned char> want = expected_bytes(f, pixel);
@@ -106,7 +116,7 @@ void check_block(const format_row &f, int width, int height, size_t pitch) {
         for (size_t b = static_cast<size_t>(width) * f.bytes; b < pitch; b++)
             ASSERT_EQ(fill, row[b]) << "padding byte " << b << " of row " << y;
     }
-    for (size_t b = pitch * height; b < dst.size(); b++)
+    for (size_t b = pitch * height; b < end; b++)
         ASSERT_EQ(fill, dst[b]) << "byte " << b << " past the block";
 }
 
@@ -122,8 +132,44 @@ TEST_P(ptc_format_each, bytes_per_pixel) {
     EXPECT_EQ(f.bytes, ptc_format_bytes(f.format));
 }
 
-TEST_P(ptc_format_each, every_sample_pixel_by_the_formula) {
-    const format_row &f = GetParam();
+INSTANTIATE_TEST_SUITE_P(formats, ptc_format_each, testing::ValuesIn(formats),
+                         [](const testing::TestParamInfo<format_row> &info) {
+                             return std::string(info.param.name);
+                         });
+
+struct level_row {
+    const char *name;
+    ptc_format_level level;
+};
+
+const level_row levels[] = {
+    {"plain", ptc_format_level_plain},
+    {"sse2", ptc_format_level_sse2},
+    {"avx2", ptc_format_level_avx2},
+};
+
+void PrintTo(const level_row &l, std::ostream *os) {
+    *os << l.name;
+}
+
+// The conversion tests, once for each level and format.
+class ptc_format_at_level : public testing::TestWithParam<std::tuple<level_row, format_row>> {
+protected:
+    void SetUp() override {
+        const level_row &l = std::get<0>(GetParam());
+        if (!ptc_format_level_force(l.level))
+            GTEST_SKIP() << "this processor does not run the " << l.name << " conversions";
+    }
+    void TearDown() override {
+        ptc_format_level_force(ptc_format_level_best());
+    }
+    const format_row &format() const {
+        return std::get<1>(GetParam());
+    }
+};
+
+TEST_P(ptc_format_at_level, every_sample_pixel_by_the_formula) {
+    const format_row &f = format();
     for (const sample_row &s : samples) {
         SCOPED_TRACE(s.name);
         std::vector<unsigned char> dst(8, fill);
@@ -136,31 +182,41 @@ TEST_P(ptc_format_each, every_sample_pixel_by_the_formula) {
     }
 }
 
-TEST_P(ptc_format_each, packed_rows) {
-    const format_row &f = GetParam();
+TEST_P(ptc_format_at_level, packed_rows) {
+    const format_row &f = format();
     check_block(f, 640, 3, static_cast<size_t>(640) * f.bytes);
 }
 
-// Widths that are no multiple of 4 or 8 leave tails after any unrolled or
-// vectorised part.
-TEST_P(ptc_format_each, odd_widths_packed) {
-    const format_row &f = GetParam();
-    for (int width : {1, 2, 3, 5, 7, 9, 13, 17, 31, 33})
+// Widths that are no multiple of 4, 8 or 16 leave tails after any unrolled
+// or vectorised part; packed odd widths also leave rows unaligned.
+TEST_P(ptc_format_at_level, odd_widths_packed) {
+    const format_row &f = format();
+    for (int width : {1, 2, 3, 5, 7, 9, 13, 15, 16, 17, 31, 33, 47, 49})
         check_block(f, width, 4, static_cast<size_t>(width) * f.bytes);
+}
+
+// Every start within 32 bytes: aligned stores need a head of single pixels
+// first (none from an odd address for 16-bit pixels), and a short row may
+// end inside that head.
+TEST_P(ptc_format_at_level, every_start_address) {
+    const format_row &f = format();
+    for (size_t offset = 0; offset <= 33; offset++)
+        for (int width : {5, 50})
+            check_block(f, width, 2, static_cast<size_t>(width) * f.bytes + 2, offset);
 }
 
 // The DGA line is wider than the picture: rows lie pitch bytes apart and
 // the bytes between them stay as they were. An odd pitch leaves rows
 // unaligned.
-TEST_P(ptc_format_each, pitch_wider_than_the_row) {
-    const format_row &f = GetParam();
+TEST_P(ptc_format_at_level, pitch_wider_than_the_row) {
+    const format_row &f = format();
     check_block(f, 640, 3, static_cast<size_t>(1024) * f.bytes);
     check_block(f, 13, 5, static_cast<size_t>(13) * f.bytes + 3);
     check_block(f, 8, 4, static_cast<size_t>(8) * f.bytes + 1);
 }
 
-TEST_P(ptc_format_each, empty_blocks_write_nothing) {
-    const format_row &f = GetParam();
+TEST_P(ptc_format_at_level, empty_blocks_write_nothing) {
+    const format_row &f = format();
     uint32_t src[4] = {0xffffff, 0xffffff, 0xffffff, 0xffffff};
     std::vector<unsigned char> dst(64, fill);
     ptc_format_convert(f.format, src, 0, 4, dst.data(), 16);
@@ -171,10 +227,29 @@ TEST_P(ptc_format_each, empty_blocks_write_nothing) {
         ASSERT_EQ(fill, b);
 }
 
-INSTANTIATE_TEST_SUITE_P(formats, ptc_format_each, testing::ValuesIn(formats),
-                         [](const testing::TestParamInfo<format_row> &info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(levels, ptc_format_at_level,
+                         testing::Combine(testing::ValuesIn(levels), testing::ValuesIn(formats)),
+                         [](const testing::TestParamInfo<std::tuple<level_row, format_row>> &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
                          });
+
+// The programs convert at the best level the processor runs, chosen by
+// themselves; a level above it is refused.
+TEST(ptc_format_level, the_processors_best_is_used) {
+#if defined(__x86_64__) || defined(__i386__)
+    ptc_format_level want = ptc_format_level_sse2;
+    if (__builtin_cpu_supports("avx2")) want = ptc_format_level_avx2;
+#else
+    ptc_format_level want = ptc_format_level_plain;
+#endif
+    EXPECT_EQ(want, ptc_format_level_best());
+    EXPECT_EQ(want, ptc_format_level_current());
+    if (want != ptc_format_level_avx2) {
+        EXPECT_FALSE(ptc_format_level_force(ptc_format_level_avx2));
+        EXPECT_EQ(want, ptc_format_level_current());
+    }
+}
 
 struct unlisted_row {
     const char *name;

@@ -1,10 +1,12 @@
 // The windowed display kit: an X window of exactly the picture's size, each
 // frame converted into an MIT-SHM image and put at (0,0).
 //
-// Two shared images are used in turn. Each put asks for a completion event,
+// Three shared images are used in turn. Each put asks for a completion event,
 // and an image is written again only after its own completion has arrived,
 // so a frame never overwrites pixels that the server may still be reading,
-// while the server copies one frame as the program draws the next.
+// while the server copies one frame as the program draws the next. With a
+// third image the program waits less often for a server still copying the
+// frame before.
 //
 // A segment id means nothing outside its IPC namespace: a server in another
 // one (a container, a sandbox) may attach a segment of its own under our id,
@@ -35,7 +37,7 @@
 
 namespace {
 
-constexpr int ptc_images = 2;
+constexpr int ptc_images = 3;
 
 struct ptc_image {
     XImage *image;
