@@ -10,14 +10,7 @@ target_link_libraries(test_demo PRIVATE demo_core ptc_memory GTest::gtest_main)
 gtest_discover_tests(test_demo PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1")
 
 # Pins the two wall clocks that the demo reads, for end-to-end runs.
-add_library(clock_shim MODULE demo/clock_shim.cpp)
-target_link_libraries(clock_shim PRIVATE dl)
-set_target_properties(clock_shim PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(KELVRA_SANITIZE)
-  # The shim is preloaded into sanitized programs; it need not be sanitized.
-  target_compile_options(clock_shim PRIVATE -fno-sanitize=all)
-  target_link_options(clock_shim PRIVATE -fno-sanitize=all)
-endif()
+preload_shim(clock_shim demo/clock_shim.cpp)
 
 foreach(script full_run start_failures escape pinned_clock installed)
   add_test(NAME demo_e2e_${script} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/demo/${script}.sh)

@@ -1,14 +1,7 @@
 # tests: record
 # demo_record's files read back with FFmpeg's own tools, against cube_frame
 # and the sound layer's output; and every way it can fail.
-add_library(hide_encoder MODULE record/hide_encoder.cpp)
-target_link_libraries(hide_encoder PRIVATE dl)
-set_target_properties(hide_encoder PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(KELVRA_SANITIZE)
-  # Preloaded into sanitized programs; it need not be sanitized itself.
-  target_compile_options(hide_encoder PRIVATE -fno-sanitize=all)
-  target_link_options(hide_encoder PRIVATE -fno-sanitize=all)
-endif()
+preload_shim(hide_encoder record/hide_encoder.cpp)
 
 foreach(kind mp4 webm mkv lossless)
   add_test(NAME record_format_${kind}

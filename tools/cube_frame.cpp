@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "demo.h"
-#include "object.h"
+#include "offscreen.h"
 #include "ppm.h"
 #include "screen.h"
 
@@ -29,16 +28,7 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    std::vector<uint32_t> pixels(cube_frame_width * cube_frame_height);
-    std::vector<uint32_t *> rows(cube_frame_height);
-    for (int y = 0; y < cube_frame_height; y++)
-        rows[y] = pixels.data() + y * cube_frame_width;
-    screen_width = cube_frame_width;
-    screen_height = cube_frame_height;
-    screen_pixels = pixels.data();
-    screen_rows = rows.data();
-
-    object_load(&the_object);
+    offscreen_open(cube_frame_width, cube_frame_height);
     demo_draw(angle);
 
     if (!ppm_write(screen_pixels, screen_width, screen_height, screen_width, argv[2])) {

@@ -4,5 +4,5 @@
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale
   libswresample)
 add_executable(demo_record record/demo_record.cpp record/record_out.cpp)
-target_link_libraries(demo_record PRIVATE demo_core ptc_windowed sound_module PkgConfig::FFMPEG)
+target_link_libraries(demo_record PRIVATE demo_core offscreen ptc_windowed sound_module PkgConfig::FFMPEG)
 add_dependencies(demo_record test_xm)

@@ -3,4 +3,4 @@
 # The frame buffer and frame-step modules also hold the calls that open and
 # present a display, so a kit is linked; cube_frame never opens it.
 add_executable(cube_frame cube_frame.cpp)
-target_link_libraries(cube_frame PRIVATE demo_core ptc_windowed ppm)
+target_link_libraries(cube_frame PRIVATE demo_core offscreen ptc_windowed ppm)

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "demo.h"
-#include "object.h"
+#include "offscreen.h"
 #include "record_out.h"
 #include "screen.h"
 #include "sound_module.h"
@@ -222,15 +222,7 @@ int main(int argc, char **argv) {
         record_out_open(temp.c_str(), &kind->format, record_width, record_height, fps, record_rate);
     int ok = out != nullptr;
 
-    std::vector<uint32_t> pixels(record_width * record_height);
-    std::vector<uint32_t *> rows(record_height);
-    for (int y = 0; y < record_height; y++)
-        rows[y] = pixels.data() + y * record_width;
-    screen_width = record_width;
-    screen_height = record_height;
-    screen_pixels = pixels.data();
-    screen_rows = rows.data();
-    object_load(&the_object);
+    offscreen_open(record_width, record_height);
 
     std::vector<int16_t> sound;
     record_progress progress = {isatty(2), record_now(), 0};
@@ -242,7 +234,7 @@ int main(int argc, char **argv) {
         double t0 = record_now();
         demo_draw(demo_time_seconds(record_reading(k, fps)));
         double t1 = record_now();
-        ok = record_out_picture(out, pixels.data(), k);
+        ok = record_out_picture(out, screen_pixels, k);
         // The music up to the end of this picture's time.
         int64_t until = (k + 1) * record_rate / fps;
         size_t count = size_t(until - samples_done);
