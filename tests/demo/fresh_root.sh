@@ -2,7 +2,8 @@
 # The README's promise: on a fresh Debian 12 that has only the packages the
 # README names, a clone of the project runs ./demo.sh as root with no display
 # and no sound card: status 0, out/demo.png shows the cube, out/demo.wav is
-# not silent. demo.sh installs the rest itself.
+# not silent. demo.sh installs the rest itself. Then `./demo.sh record`, the
+# README's recording command, leaves out/demo.mp4 with the whole run.
 #
 # The base root (debootstrap, only deps_readme, from this machine's apt
 # mirror) is cached as a tar file in $OUT/fresh-root; every run unpacks a
@@ -19,7 +20,7 @@ e2e_init demo_fresh_root
 [ -n "${CI:-}" ] || [ "${KELVRA_FRESH_ROOT:-}" = 1 ] ||
     e2e_skip "takes minutes; runs when CI is set or with KELVRA_FRESH_ROOT=1"
 [ "$(id -u)" -eq 0 ] || e2e_skip "needs root (debootstrap, chroot)"
-for tool in debootstrap unshare chroot git tar sox identify; do
+for tool in debootstrap unshare chroot git tar sox identify ffprobe; do
     command -v "$tool" >/dev/null || e2e_fail "no $tool"
 done
 git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
@@ -74,7 +75,7 @@ mount -t tmpfs -o mode=1777 tmp "$r/tmp"
 mount --bind "$2" "$r/var/cache/apt/archives"
 exec chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c "cd /root/kelvra && ./demo.sh"
+    bash -c "cd /root/kelvra && ./demo.sh && echo \"== ./demo.sh record\" && ./demo.sh record"
 '
 unshare --mount --pid --fork --kill-child --propagation private \
     bash -c "$inner" fresh_root "$root" "$cache/debs" </dev/null >"$E2E_TMP/demo.log" 2>&1
@@ -87,7 +88,7 @@ keep() {
     echo "demo.sh's output and files kept in $E2E_ARTIFACTS; its last lines:" >&2
     tail -n 20 "$E2E_TMP/demo.log" >&2
 }
-[ "$status" -eq 0 ] || { keep; e2e_fail "./demo.sh ended with status $status"; }
+[ "$status" -eq 0 ] || { keep; e2e_fail "./demo.sh or ./demo.sh record ended with status $status"; }
 
 # The screenshot: 640x480, only black and the cube's face colours, with at
 # least two faces showing over a plausible share of the window.
@@ -116,6 +117,17 @@ rms=$(awk '/^RMS +amplitude/ { print $3 }' "$E2E_TMP/stat")
 [ "${length:-0}" -ge 30 ] || { keep; e2e_fail "out/demo.wav lasts ${length:-?} s"; }
 awk -v r="${rms:-0}" 'BEGIN { exit !(r > 0.01) }' || { keep; e2e_fail "out/demo.wav is silent (RMS $rms)"; }
 
+# The recording: H.264 and AAC, 640x480, the whole run.
+mp4=$root/root/kelvra/out/demo.mp4
+[ -s "$mp4" ] || { keep; e2e_fail "no out/demo.mp4"; }
+streams=$(ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$mp4" | sort |
+    tr '\n' ' ')
+e2e_expect_eq "out/demo.mp4: streams" "aac h264,640,480 " "$streams"
+duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$mp4")
+awk -v d="${duration:-0}" 'BEGIN { exit !(d >= 40.9 && d <= 41.1) }' ||
+    { keep; e2e_fail "out/demo.mp4 lasts ${duration:-?} s"; }
+
 echo "demo_fresh_root: $((ran - start)) s in all: base root $((based - start)) s," \
-    "demo.sh $((ran - based)) s; picture $faces faces; music ${length} s, RMS $rms"
+    "demo.sh and demo.sh record $((ran - based)) s; picture $faces faces; music ${length} s," \
+    "RMS $rms; recording $duration s"
 e2e_pass
