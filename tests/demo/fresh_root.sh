@@ -20,9 +20,14 @@ e2e_init demo_fresh_root
 [ -n "${CI:-}" ] || [ "${KELVRA_FRESH_ROOT:-}" = 1 ] ||
     e2e_skip "takes minutes; runs when CI is set or with KELVRA_FRESH_ROOT=1"
 [ "$(id -u)" -eq 0 ] || e2e_skip "needs root (debootstrap, chroot)"
-for tool in debootstrap unshare chroot git tar sox identify ffprobe; do
+for tool in debootstrap unshare chroot git tar sox identify ffprobe mountpoint; do
     command -v "$tool" >/dev/null || e2e_fail "no $tool"
 done
+# The chroot's mounts are kept from the host by making every mount private in
+# a namespace of the test's own, which needs / to be a mount point. In a plain
+# chroot it is not, and mounts made there could reach the host.
+mountpoint -q / ||
+    e2e_skip "/ is not a mount point (a plain chroot?): the test's mounts could not be kept private"
 git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
     e2e_skip "$SRC is not a git work tree: there is nothing to clone"
 start=$SECONDS
