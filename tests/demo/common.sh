@@ -26,15 +26,3 @@ demo_expect_stats() {
     DEMO_RATE=${BASH_REMATCH[3]}
 }
 
-# demo_clock_shim: prints a path of the clock shim fit for LD_PRELOAD, which
-# splits at spaces and colons: a copy in E2E_TMP when OUT holds one of them.
-demo_clock_shim() {
-    local shim=$OUT/clock_shim.so
-    case $shim in *[\ :]*)
-        shim=$E2E_TMP/clock_shim.so
-        [ -e "$shim" ] || cp "$OUT/clock_shim.so" "$shim" || return 1
-        ;;
-    esac
-    case $shim in *[\ :]*) echo "no path without spaces for the clock shim: $shim" >&2; return 1 ;; esac
-    echo "$shim"
-}

@@ -14,7 +14,7 @@ for f in bin/demo_windowed bin/demo_fullscreen share/kelvra/test.xm; do
     [ -f "$prefix/$f" ] || e2e_fail "not installed: $f"
 done
 cmp -s "$SRC/assets/test.xm" "$data/test.xm" || e2e_fail "the installed test.xm differs"
-shim=$(demo_clock_shim) || e2e_fail "cannot preload the clock shim"
+shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
 e2e_xvfb 24
 cd "$data" || e2e_fail "no data directory"
 

@@ -7,7 +7,7 @@ e2e_init demo_pinned_clock
 e2e_xvfb 24
 dir=$(demo_dir run)
 cd "$dir" || e2e_fail "no run dir"
-shim=$(demo_clock_shim) || e2e_fail "cannot preload the clock shim"
+shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
 
 # shows_frame READING: the window shows cube_frame's picture for READING.
 shows_frame() {

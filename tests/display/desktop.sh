@@ -10,6 +10,7 @@
 . "$SRC/tests/demo/common.sh"
 desktop=$1
 e2e_init "display_desktop_$desktop"
+shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
 
 # openbox_start: an Xvfb with openbox managing it, once the window manager
 # has announced itself.
@@ -51,7 +52,7 @@ pinned_start() {
     rm -f "$dir/status.txt"
     (
         cd "$dir" || exit
-        KELVRA_CLOCK_READING=$1 LD_PRELOAD=$OUT/clock_shim.so \
+        KELVRA_CLOCK_READING=$1 LD_PRELOAD=$shim \
             timeout 30 "$OUT/demo_windowed" 2>err.txt
         echo $? >status.txt
     ) | cat >"$dir/out.txt" &

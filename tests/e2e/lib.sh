@@ -305,6 +305,19 @@ e2e_no_shm_left() {
     return 1
 }
 
+# e2e_preload_path FILE: prints a path of FILE fit for LD_PRELOAD, which
+# splits at spaces and colons: a copy in E2E_TMP when FILE's path holds one.
+e2e_preload_path() {
+    local path=$1
+    case $path in *[\ :]*)
+        path=$E2E_TMP/${1##*/}
+        [ -e "$path" ] || cp "$1" "$path" || return 1
+        ;;
+    esac
+    case $path in *[\ :]*) echo "no path without spaces or colons for $1: $path" >&2; return 1 ;; esac
+    echo "$path"
+}
+
 # e2e_expect_eq WHAT EXPECTED ACTUAL: fails the test unless equal, printing
 # both (with printf %q, so newlines and spaces show).
 e2e_expect_eq() {

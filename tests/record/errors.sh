@@ -6,6 +6,7 @@
 e2e_init record_errors
 record_need_ffmpeg
 [ -f "$OUT/hide_encoder.so" ] || e2e_fail "no $OUT/hide_encoder.so"
+hide=$(e2e_preload_path "$OUT/hide_encoder.so") || e2e_fail "cannot preload the encoder hider"
 
 # case: status, what the line must say, then the arguments. Each runs in a
 # fresh directory holding test.xm and an old demo.mp4 (and demo.mkv) that
@@ -29,8 +30,8 @@ prepare_no_music() { rm test.xm; }
 prepare_broken_music() { head -c 60 "$OUT/test.xm" >test.xm; }
 prepare_music_is_a_directory() { rm test.xm && mkdir test.xm; }
 prepare_file_is_a_directory() { mkdir out.mp4 && echo old >out.mp4/keep; }
-prepare_no_h264_encoder() { export KELVRA_HIDE_ENCODER=libx264 LD_PRELOAD=$OUT/hide_encoder.so; }
-prepare_no_flac_encoder() { export KELVRA_HIDE_ENCODER=flac LD_PRELOAD=$OUT/hide_encoder.so; }
+prepare_no_h264_encoder() { export KELVRA_HIDE_ENCODER=libx264 LD_PRELOAD=$hide; }
+prepare_no_flac_encoder() { export KELVRA_HIDE_ENCODER=flac LD_PRELOAD=$hide; }
 
 for row in "${cases[@]}"; do
     IFS='|' read -r name want_status want_text args <<<"$row"
