@@ -83,14 +83,22 @@ shot() {
 expect_picture() {
     local i
     "$OUT/cube_frame" "$1" "$E2E_TMP/expected.ppm" || e2e_fail "cube_frame $1"
-    for ((i = 0; i < 50; i++)); do
+    # A window manager maps the window only once it has framed it, which a
+    # loaded machine may take a while to do.
+    for ((i = 0; i < 100; i++)); do
+        xwininfo -id "$WIN" | grep -q 'Map State: IsViewable' && break
+        sleep 0.1
+    done
+    for ((i = 0; i < 100; i++)); do
         shot "$E2E_TMP/shot.png" && [ "$(e2e_image_size "$E2E_TMP/shot.png")" = 640x480 ] &&
             [ "$(compare -metric AE "$E2E_TMP/expected.ppm" "$E2E_TMP/shot.png" null: 2>&1)" = 0 ] &&
             return 0
         sleep 0.1
     done
     e2e_compare "$E2E_TMP/expected.ppm" "$E2E_TMP/shot.png" "$desktop-reading-$1" ||
-        e2e_fail "reading $1: the screen differs from cube_frame"
+        e2e_fail "reading $1: the screen differs from cube_frame" \
+            "($(xwininfo -id "$WIN" | sed -n 's/^ *Map State: //p');" \
+            "demo $(kill -0 "$DEMO_PID" 2>/dev/null && echo running || echo gone))"
 }
 
 # expect_identity: the names, the class, the process and its machine.
