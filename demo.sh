@@ -39,9 +39,6 @@ fi
 
 echo "No display: running on a private Xvfb (about 41 s)."
 OUT=$PWD
-# The user's own run: no private IPC namespace, which the test library would
-# otherwise re-run this script in (from out/, where it is not found).
-E2E_IPC_PRIVATE=1
 . ../tests/e2e/lib.sh
 e2e_init demo
 e2e_xvfb 24

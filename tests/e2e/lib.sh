@@ -22,17 +22,19 @@
 #   E2E_SERVER_PID  PID of the X server started last
 #   E2E_PID       PID of the program started last with e2e_start
 #   DISPLAY       exported by e2e_xvfb / e2e_xtigervnc / e2e_xserver
-# Variables read: OUT (build tree), E2E_KEEP=1 keeps the temp dir.
+# Variables read: OUT (build tree), E2E_KEEP=1 keeps the temp dir,
+# E2E_IPC_NAMESPACE=own (below).
 
 set -uo pipefail
 
-# As root, each test runs in an IPC namespace of its own: its X servers and
-# programs see only the test's own SysV segments, so no segment id can meet
-# another test's (or another suite's on the same machine), and "no segment
-# left" looks at exactly the test's own. Re-runs the sourcing script.
-if [ -z "${E2E_IPC_PRIVATE:-}" ] && [ "$(id -u)" -eq 0 ] && [ "${BASH_SOURCE[1]:-}" = "$0" ] &&
-    unshare --ipc true 2>/dev/null; then
-    export E2E_IPC_PRIVATE=1
+# With E2E_IPC_NAMESPACE=own (ctest sets it for every test) and as root, the
+# test runs in an IPC namespace of its own: its X servers and programs see
+# only the test's own SysV segments, so no segment id can meet another test's
+# (or another suite's on the same machine), and "no segment left" looks at
+# exactly the test's own. Re-runs the sourcing script.
+if [ "${E2E_IPC_NAMESPACE:-}" = own ] && [ "$(id -u)" -eq 0 ] &&
+    [ "${BASH_SOURCE[1]:-}" = "$0" ] && unshare --ipc true 2>/dev/null; then
+    export E2E_IPC_NAMESPACE=entered
     exec unshare --ipc bash "$0" "$@"
 fi
 
