@@ -1,72 +1,87 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds demo_windowed, and runs it. On a machine
-# without a display it runs on a private virtual one and keeps a screenshot
-# taken mid-run (out/demo.png) and the music that played (out/demo.wav).
-# `./demo.sh record` instead records the whole run into out/demo.mp4.
+# The demo in one command. Installs what is missing, builds, and runs:
+#   ./demo.sh          demo_windowed on $DISPLAY; with no display, on a private
+#                      virtual one, keeping a screenshot taken mid-run
+#                      (out/demo.png) and the music that played (out/demo.wav)
+#   ./demo.sh record   the whole run, picture and music, into out/demo.mp4
+# Each step configures out/ with the options it states, whatever an earlier
+# configure (./test.sh's, say) left in the cache.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 
-if [ "${1:-}" = record ]; then
-  deps_ensure "${deps_build[@]}" "${deps_record[@]}"
-  mkdir -p out
-  cmake -S . -B out -DKELVRA_RECORD=ON >out/configure.log 2>&1 || { cat out/configure.log; exit 1; }
-  cmake --build out -j "$(nproc)" --target demo_record >out/build.log 2>&1 || { cat out/build.log; exit 1; }
-  cd out  # test.xm sits beside the tool
-  ./demo_record demo.mp4
-  echo "Saved out/demo.mp4 (the whole run, picture and music)."
-  exit 0
-fi
-if [ -n "${DISPLAY:-}" ]; then
-  deps_ensure "${deps_build[@]}"
-else
-  deps_ensure "${deps_build[@]}" "${deps_demo[@]}"
-fi
+# The programs alone: no tests, no sanitizers.
+demo_options=(-DBUILD_TESTING=OFF -DKELVRA_SANITIZE=OFF)
 
-mkdir -p out
-cmake -S . -B out >out/configure.log 2>&1 || { cat out/configure.log; exit 1; }
-cmake --build out --target demo_windowed -j "$(nproc)" >out/build.log 2>&1 ||
-  { cat out/build.log; exit 1; }
+demo_run() {
+    if [ -n "${DISPLAY:-}" ]; then
+        deps_ensure "${deps_build[@]}"
+    else
+        deps_ensure "${deps_build[@]}" "${deps_demo[@]}"
+    fi
+    deps_build_quietly out "${demo_options[@]}" -- demo_windowed
+    cd out  # test.xm sits beside the program
+    set +e  # from here on the demo's own status decides
+    if [ -n "${DISPLAY:-}" ]; then
+        ./demo_windowed
+        local status=$?
+        [ "$status" -eq 0 ] || echo "demo_windowed ended with status $status" >&2
+        exit "$status"
+    fi
+    demo_run_virtual
+}
 
-cd out  # test.xm sits beside the program
-set +e  # from here on the demo's own status decides
-if [ -n "${DISPLAY:-}" ]; then
-  ./demo_windowed
-  status=$?
-  [ "$status" -eq 0 ] || echo "demo_windowed ended with status $status" >&2
-  exit "$status"
-fi
+# demo_run_virtual: the run on a private Xvfb, from out/.
+demo_run_virtual() {
+    echo "No display: running on a private Xvfb (about 41 s)."
+    . ../tools/xsession.sh
+    local tmp status window= i
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/kelvra-demo.XXXXXX")
+    xs_init "$tmp"
+    trap 'xs_stop; rm -rf "$tmp"' EXIT
+    xs_xvfb 24 || exit 1
+    rm -f demo.raw demo.png demo.wav
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/demo.raw xs_start demo ./demo_windowed
 
-echo "No display: running on a private Xvfb (about 41 s)."
-OUT=$PWD
-. ../tests/e2e/lib.sh
-e2e_init demo
-e2e_xvfb 24
-rm -f demo.raw demo.png demo.wav
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/demo.raw e2e_start demo ./demo_windowed
+    # The window, or the demo's own messages if it ends before showing one.
+    for ((i = 0; i < 20; i++)); do
+        window=$(xs_wait_window Kelvra 1) && break
+        xs_running "$XS_PID" || break
+    done
+    if [ -z "$window" ]; then
+        status=$(xs_wait_exit "$XS_PID" 1)
+        cat "$tmp/demo.out"
+        cat "$tmp/demo.err" >&2
+        echo "demo_windowed showed no window and ended with status $status" >&2
+        [ "$status" -ne 0 ] || status=1
+        exit "$status"
+    fi
+    sleep 20
+    xs_screenshot "$window" demo.png || echo "No screenshot taken" >&2
+    status=$(xs_wait_exit "$XS_PID" 60)
+    cat "$tmp/demo.out"
+    cat "$tmp/demo.err" >&2
+    if [ "$status" -ne 0 ]; then
+        echo "demo_windowed ended with status $status" >&2
+        exit "$status"
+    fi
+    sox -t raw -r 44100 -e signed-integer -b 16 -c 2 -L demo.raw demo.wav && rm -f demo.raw
+    echo "Saved out/demo.png (mid-run screenshot) and out/demo.wav (the music)."
+}
 
-# The window, or the demo's own messages if it ends before showing one.
-window=
-for ((i = 0; i < 20; i++)); do
-  window=$(e2e_wait_window Kelvra 1) && break
-  e2e_running "$E2E_PID" || break
-done
-if [ -z "$window" ]; then
-  status=$(e2e_wait_exit "$E2E_PID" 1)
-  cat "$E2E_TMP/demo.out"
-  cat "$E2E_TMP/demo.err" >&2
-  echo "demo_windowed showed no window and ended with status $status" >&2
-  [ "$status" -ne 0 ] || status=1
-  exit "$status"
-fi
-sleep 20
-e2e_screenshot "$window" demo.png || echo "No screenshot taken" >&2
-status=$(e2e_wait_exit "$E2E_PID" 60)
-cat "$E2E_TMP/demo.out"
-cat "$E2E_TMP/demo.err" >&2
-if [ "$status" -ne 0 ]; then
-  echo "demo_windowed ended with status $status" >&2
-  exit "$status"
-fi
-sox -t raw -r 44100 -e signed-integer -b 16 -c 2 -L demo.raw demo.wav && rm -f demo.raw
-echo "Saved out/demo.png (mid-run screenshot) and out/demo.wav (the music)."
+demo_record() {
+    deps_ensure "${deps_build[@]}" "${deps_record[@]}"
+    deps_build_quietly out "${demo_options[@]}" -DKELVRA_RECORD=ON -- demo_record
+    cd out  # test.xm sits beside the tool
+    ./demo_record demo.mp4
+    echo "Saved out/demo.mp4 (the whole run, picture and music)."
+}
+
+case ${1:-} in
+"") demo_run ;;
+record) demo_record ;;
+*)
+    echo "usage: ./demo.sh [record]" >&2
+    exit 2
+    ;;
+esac

@@ -14,45 +14,37 @@ start=$SECONDS
 # build DIR [CMAKE OPTIONS...]: configures (tests on) and builds, showing the
 # log only when something fails.
 build() {
-  local dir=$1
-  shift
-  mkdir -p "$dir"
-  if ! cmake -S . -B "$dir" -DBUILD_TESTING=ON -DKELVRA_WERROR=ON -DKELVRA_RECORD=ON "$@" >"$dir/configure.log" 2>&1; then
-    cat "$dir/configure.log"
-    return 1
-  fi
-  if ! cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1; then
-    grep -E -B2 -A6 'error|Error' "$dir/build.log" | head -n 200
-    return 1
-  fi
+    local dir=$1
+    shift
+    deps_build_quietly "$dir" -DBUILD_TESTING=ON -DKELVRA_WERROR=ON -DKELVRA_RECORD=ON "$@"
 }
 
 # skip_reason DIR TEST: the reason a test gave for not running, from its
 # output in ctest's log: an end-to-end script's "SKIP: NAME: WHY" or the
 # line after GoogleTest's "Skipped".
 skip_reason() {
-  awk -v t="$2" '
-    /^[0-9]+\/[0-9]+ Testing: / { cur = substr($0, index($0, "Testing: ") + 9); prev = ""; next }
-    cur != t { next }
-    /^SKIP: / { sub(/^SKIP: [^:]*: /, ""); print; found = 1; exit }
-    prev ~ /: Skipped$/ { print; found = 1; exit }
-    { prev = $0 }
-    END { if (!found) print "no reason given" }' "$1/Testing/Temporary/LastTest.log"
+    awk -v t="$2" '
+        /^[0-9]+\/[0-9]+ Testing: / { cur = substr($0, index($0, "Testing: ") + 9); prev = ""; next }
+        cur != t { next }
+        /^SKIP: / { sub(/^SKIP: [^:]*: /, ""); print; found = 1; exit }
+        prev ~ /: Skipped$/ { print; found = 1; exit }
+        { prev = $0 }
+        END { if (!found) print "no reason given" }' "$1/Testing/Temporary/LastTest.log"
 }
 
 # run_tests DIR: runs ctest in DIR; adds the tests that did not run to
 # not_run ("DIR: TEST (Skipped): WHY").
 not_run=()
 run_tests() {
-  local dir=$1 status=0 line name
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" | tee "$dir/ctest.out" || status=1
-  while read -r line; do
-    name=${line% (*}
-    not_run+=("$dir: $line: $(skip_reason "$dir" "$name")")
-  done < <(awk '/^The following tests did not run:/ { on = 1; next }
-    on && /^[[:space:]]+[0-9]+ - / { sub(/^[[:space:]]+[0-9]+ - /, ""); print; next }
-    { on = 0 }' "$dir/ctest.out")
-  return $status
+    local dir=$1 status=0 line name
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" | tee "$dir/ctest.out" || status=1
+    while read -r line; do
+        name=${line% (*}
+        not_run+=("$dir: $line: $(skip_reason "$dir" "$name")")
+    done < <(awk '/^The following tests did not run:/ { on = 1; next }
+        on && /^[[:space:]]+[0-9]+ - / { sub(/^[[:space:]]+[0-9]+ - /, ""); print; next }
+        { on = 0 }' "$dir/ctest.out")
+    return $status
 }
 
 status=0
@@ -66,20 +58,20 @@ run_tests out/asan || status=1
 
 echo "== all tests done in $((SECONDS - start)) s"
 if [ ${#not_run[@]} -eq 0 ]; then
-  echo "== every test ran"
+    echo "== every test ran"
 else
-  echo "== ${#not_run[@]} tests did not run:"
-  printf '  %s\n' "${not_run[@]}"
-  if [ -n "${CI:-}" ]; then
-    echo "== CI is set, where every test must run: failing"
-    status=1
-  fi
+    echo "== ${#not_run[@]} tests did not run:"
+    printf '  %s\n' "${not_run[@]}"
+    if [ -n "${CI:-}" ]; then
+        echo "== CI is set, where every test must run: failing"
+        status=1
+    fi
 fi
 if [ "$status" -ne 0 ]; then
-  echo "== FAILED"
+    echo "== FAILED"
 elif [ ${#not_run[@]} -gt 0 ]; then
-  echo "== passed, but ${#not_run[@]} tests did not run (see above)"
+    echo "== passed, but ${#not_run[@]} tests did not run (see above)"
 else
-  echo "== passed"
+    echo "== passed"
 fi
 exit $status

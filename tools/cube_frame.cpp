@@ -2,14 +2,15 @@
 //   cube_frame ANGLE OUT.ppm
 // ANGLE in radians turns the cube about all three axes, as the frame step
 // does at that many seconds into the run. The picture is drawn by the demo's
-// own code (demo_draw), into a frame buffer set up here.
+// own code (demo_draw) into the frame buffer that screen_open sets up, over
+// the display-less kit.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "demo.h"
-#include "offscreen.h"
+#include "object.h"
 #include "ppm.h"
 #include "screen.h"
 
@@ -28,7 +29,8 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    offscreen_open(cube_frame_width, cube_frame_height);
+    if (!screen_open(cube_frame_width, cube_frame_height)) return 1;
+    object_load(&the_object);
     demo_draw(angle);
 
     if (!ppm_write(screen_pixels, screen_width, screen_height, screen_width, argv[2])) {

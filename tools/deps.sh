@@ -1,14 +1,15 @@
 # Sourced by the scripts: makes sure the Debian packages a step needs are
-# installed. As root it installs what is missing with apt-get; otherwise it
-# prints the exact command to run as root and fails. Quick when all is there.
-# One list per step; a script passes the lists of the steps it runs.
+# installed (as root it installs what is missing with apt-get; otherwise it
+# prints the exact command to run as root and fails; quick when all is
+# there), and configures and builds quietly. One package list per step; a
+# script passes the lists of the steps it runs.
 
 # What the README asks a fresh machine to have (the fresh-root test starts
 # from exactly these).
 deps_readme=(g++ cmake libgtest-dev git)
 # Configure and build the programs and tools.
 deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev libxxf86vm-dev
-  libopenmpt-dev libsdl2-dev)
+    libopenmpt-dev libsdl2-dev)
 # demo_record (./demo.sh record, and the tests, which build it).
 deps_record=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 # ./demo.sh without a display: a private Xvfb, the screenshot, the music file.
@@ -18,34 +19,59 @@ deps_pictures=(imagemagick)
 # ./test.sh: the tests and benchmarks (on top of deps_build). git and
 # debootstrap make the fresh root; qemu, cpio and the decompressors the VM.
 deps_test=(libgtest-dev libbenchmark-dev clang-format xvfb xdotool faketime x11-apps x11-utils
-  imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
-  xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd git ffmpeg
-  openbox wmctrl weston xwayland)
+    imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
+    xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd git ffmpeg
+    openbox wmctrl weston xwayland)
 
 # deps_ensure PACKAGE...
 deps_ensure() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  # Sort out duplicates between the lists.
-  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
-  # Other runs may hold the dpkg lock: wait for it rather than fail.
-  local install=(apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends
-    "${missing[@]}")
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Install them as root with:" >&2
-    echo "  apt-get update && ${install[*]}" >&2
-    return 1
-  fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  local log status=0
-  log=$(mktemp)
-  { apt-get -o DPkg::Lock::Timeout=900 update -q && "${install[@]}"; } </dev/null >"$log" 2>&1 ||
-    status=$?
-  [ "$status" -eq 0 ] || tail -n 30 "$log" >&2
-  rm -f "$log"
-  return "$status"
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    # Sort out duplicates between the lists.
+    mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+    # Other runs may hold the dpkg lock: wait for it rather than fail.
+    local install=(apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends
+        "${missing[@]}")
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them as root with:" >&2
+        echo "  apt-get update && ${install[*]}" >&2
+        return 1
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    local log status=0
+    log=$(mktemp)
+    { apt-get -o DPkg::Lock::Timeout=900 update -q && "${install[@]}"; } </dev/null >"$log" 2>&1 ||
+        status=$?
+    [ "$status" -eq 0 ] || tail -n 30 "$log" >&2
+    rm -f "$log"
+    return "$status"
+}
+
+# deps_build_quietly DIR [CMAKE OPTION...] [-- TARGET...]: configures the
+# source tree (the current directory) into DIR with exactly the options
+# given and builds the targets (all by default), with the logs in
+# DIR/configure.log and DIR/build.log, shown only when a step fails.
+deps_build_quietly() {
+    local dir=$1 options=() targets=() t
+    shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    for t in "$@"; do targets+=(--target "$t"); done
+    mkdir -p "$dir"
+    if ! cmake -S . -B "$dir" "${options[@]}" >"$dir/configure.log" 2>&1; then
+        cat "$dir/configure.log" >&2
+        return 1
+    fi
+    if ! cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >"$dir/build.log" 2>&1; then
+        # The errors, not the whole log of a parallel build.
+        grep -E -B2 -A6 'error|Error' "$dir/build.log" | head -n 200 >&2
+        return 1
+    fi
 }

@@ -10,10 +10,7 @@ cd "$(dirname "$0")/.."
 deps_ensure "${deps_build[@]}" "${deps_pictures[@]}"
 
 build=${1:-out/pictures}
-mkdir -p "$build"
-cmake -S . -B "$build" >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" --target cube_frame -j "$(nproc)" >"$build/build.log" 2>&1 ||
-  { cat "$build/build.log"; exit 1; }
+deps_build_quietly "$build" -DBUILD_TESTING=OFF -DKELVRA_SANITIZE=OFF -- cube_frame
 
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
@@ -23,8 +20,8 @@ convert "$frames/still.ppm" -strip docs/cube.png
 
 fps=25 seconds=4
 for i in $(seq 0 $((fps * seconds - 1))); do
-  angle=$(awk -v i="$i" -v fps="$fps" 'BEGIN { printf "%.6f", i / fps }')
-  "$build/cube_frame" "$angle" "$(printf '%s/frame%03d.ppm' "$frames" "$i")"
+    angle=$(awk -v i="$i" -v fps="$fps" 'BEGIN { printf "%.6f", i / fps }')
+    "$build/cube_frame" "$angle" "$(printf '%s/frame%03d.ppm' "$frames" "$i")"
 done
 # GIF delays count hundredths of a second.
 convert -delay $((100 / fps)) -loop 0 "$frames"/frame*.ppm -layers Optimize docs/cube.gif

@@ -47,6 +47,12 @@ demo_time demo_time_interval(demo_time start, demo_time end) {
     return ((seconds & 0xFFF) << demo_time_shift) | usec;
 }
 
+double demo_angle(demo_time now) {
+    // The reading's time in seconds, so the cube turns at one radian per
+    // second with no jump at the second boundaries.
+    return demo_time_seconds(now);
+}
+
 void demo_draw(double angle) {
     screen_clear(0);
     the_object.rotation.x = angle;
@@ -57,9 +63,7 @@ void demo_draw(double angle) {
 
 int demo_frame() {
     demo_time now = demo_time_now();
-    // The angle follows the reading's time in seconds, so the cube turns at
-    // one radian per second with no jump at the second boundaries.
-    demo_draw(demo_time_seconds(now));
+    demo_draw(demo_angle(now));
     if (demo_time_ended(now)) return 1;
     ptc_present_frame(screen_pixels);
     return 0;

@@ -13,6 +13,15 @@ demo_time demo_time_interval(demo_time start, demo_time end);
 // 1 when the run is over at reading now: its frame is not shown.
 int demo_time_ended(demo_time now);
 
+// The cube's angle (radians, about all three axes) at reading now: one
+// radian per second of the reading. The frame step and every tool that must
+// show the demo's picture at a reading take it from here.
+double demo_angle(demo_time now);
+
+// The mixing rate (Hz) the demo asks of the sound library; a recording of the
+// music decodes at the same rate.
+enum { demo_mix_rate = 44100 };
+
 // Clears the frame buffer to black, turns the_object by angle (radians) about
 // all three axes and renders it. The frame step draws through this, and so
 // does every tool that must show exactly the demo's picture.

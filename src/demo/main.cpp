@@ -17,7 +17,7 @@ static bool demo_sound_ok(int result) {
 int main() {
     printf("%s, by Brasko <brasko@kelvra.example.org>\n", demo_title);
 
-    if (!demo_sound_ok(FSOUND_Init(44100, 32, 2))) {
+    if (!demo_sound_ok(FSOUND_Init(demo_mix_rate, 32, 2))) {
         fputs("Sound init error\n", stderr);
         exit(1);
     }

@@ -1,6 +1,9 @@
-// The one assertion of the system lives here and must hold in every build,
-// whatever the build type defines.
-#undef NDEBUG
+// The one assertion of the system lives here and must hold in every build:
+// the build removes NDEBUG from every build type, and a build that defines it
+// anyway stops here rather than ship without the check.
+#ifdef NDEBUG
+#error "vect4_normalize's assertion must stay active: build without NDEBUG"
+#endif
 #include "vect4.h"
 
 #include <cassert>

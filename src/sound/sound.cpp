@@ -27,6 +27,7 @@
 
 struct FMUSIC_MODULE {
     openmpt_module *module;
+    sound_stream stream;  // module decoded from its start, in the shared blocks
     FMUSIC_MODULE *next;  // in sound_songs
 };
 
@@ -86,7 +87,7 @@ static void sound_fill(void *, Uint8 *stream, int len) {
     size_t done = 0;
     // A short read happens only at a decoding failure; the rest is then
     // silence.
-    if (sound_current) done = sound_module_read(sound_current->module, sound_rate, frames, out);
+    if (sound_current) done = sound_stream_read(&sound_current->stream, frames, out);
     memset(out + 2 * done, 0, (frames - done) * 2 * sizeof(int16_t));
 }
 
@@ -124,7 +125,7 @@ int FSOUND_Init(int mixrate, int, unsigned int) {
     want.freq = mixrate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = sound_module_block_frames;
+    want.samples = 1024;  // about 23 ms a buffer: a stopped song goes quiet at once
     want.callback = sound_fill;
     // No changes allowed: SDL converts if the hardware differs, so the
     // callback always writes 16-bit stereo at mixrate.
@@ -152,6 +153,7 @@ FMUSIC_MODULE *FMUSIC_LoadSong(const char *name) {
         return nullptr;
     }
     song->module = module;
+    sound_stream_start(&song->stream, module, 0);  // the rate comes with the output
     song->next = sound_songs;
     sound_songs = song;
     return song;
@@ -160,6 +162,7 @@ FMUSIC_MODULE *FMUSIC_LoadSong(const char *name) {
 int FMUSIC_PlaySong(FMUSIC_MODULE *song) {
     if (!song || !sound_device || sound_owner != getpid()) return 0;
     SDL_LockAudioDevice(sound_device);
+    song->stream.rate = sound_rate;
     sound_current = song;
     SDL_UnlockAudioDevice(sound_device);
     if (!sound_exit_hooked) sound_exit_hooked = atexit(sound_at_exit) == 0;

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 // Larger files are refused unread: no module of ours comes near it, and it
 // bounds what a hostile "test.xm" can make the program allocate.
@@ -120,4 +122,31 @@ size_t sound_module_read(openmpt_module *module, int rate, size_t frames, int16_
 
 void sound_module_free(openmpt_module *module) {
     openmpt_module_destroy(module);
+}
+
+void sound_stream_start(sound_stream *stream, openmpt_module *module, int rate) {
+    stream->module = module;
+    stream->rate = rate;
+    stream->used = 0;
+    stream->held = 0;
+}
+
+size_t sound_stream_read(sound_stream *stream, size_t frames, int16_t *out) {
+    size_t done = 0;
+    while (done < frames) {
+        if (stream->used == stream->held) {
+            // A short block means decoding failed: what it holds is handed out,
+            // and nothing comes after it.
+            if (stream->held != 0 && stream->held < sound_module_block_frames) break;
+            stream->held = sound_module_read(stream->module, stream->rate,
+                                             sound_module_block_frames, stream->block);
+            stream->used = 0;
+            if (stream->held == 0) break;
+        }
+        size_t n = std::min(frames - done, stream->held - stream->used);
+        memcpy(out + 2 * done, stream->block + 2 * stream->used, 2 * n * sizeof(int16_t));
+        stream->used += n;
+        done += n;
+    }
+    return done;
 }

@@ -10,9 +10,10 @@
 struct openmpt_module;
 
 // The frames decoded at a time. Where one read ends and the next begins
-// changes the last bit of a few samples, so whoever must agree with the
-// sound layer's output decodes in blocks of this size from the start. About
-// 23 ms at 44.1 kHz: a stopped song goes quiet at once.
+// changes the last bit of a few samples, so every consumer decodes through a
+// sound_stream, which reads in blocks of this size from the song's start
+// whatever the sizes asked of it: the sound layer's playback and a recording
+// then hold the same samples. About 23 ms at 44.1 kHz.
 enum { sound_module_block_frames = 1024 };
 
 // Reads name (a regular file of at most 64 MiB, opened with the real user's
@@ -25,3 +26,20 @@ openmpt_module *sound_module_load(const char *name);
 // decoding fails.
 size_t sound_module_read(openmpt_module *module, int rate, size_t frames, int16_t *out);
 void sound_module_free(openmpt_module *module);
+
+// A module decoded from its start in blocks of sound_module_block_frames,
+// handed out in any sizes. The stream does not own the module.
+struct sound_stream {
+    openmpt_module *module;
+    int rate;                                      // Hz
+    int16_t block[2 * sound_module_block_frames];  // the block being handed out
+    size_t used;                                   // its frames handed out so far
+    size_t held;                                   // its frames decoded
+};
+
+// Starts handing out module (from where it stands: a fresh one from its start)
+// at rate Hz.
+void sound_stream_start(sound_stream *stream, openmpt_module *module, int rate);
+// The next frames stereo frames into out (2 * frames samples). Returns the
+// frames written: all of them, or fewer only once decoding has failed.
+size_t sound_stream_read(sound_stream *stream, size_t frames, int16_t *out);

@@ -11,7 +11,7 @@ set -uo pipefail
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 OUT=$(cd "${1:-$SRC/out}" && pwd)
 runs=${BENCH_RUNS:-1}
-. "$SRC/tools/vm/vm.sh"
+. "$SRC/tests/vm/vm.sh"
 
 [ "$(id -u)" -eq 0 ] || { echo "bench_fullscreen: needs root" >&2; exit 1; }
 for p in demo_fullscreen demo_windowed fullscreen_vidmode test.xm; do

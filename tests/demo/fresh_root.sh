@@ -15,7 +15,7 @@
 # processes end with it, whatever happens.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tools/deps.sh"
-. "$SRC/tools/apt_mirror.sh"
+. "$SRC/tests/e2e/apt_mirror.sh"
 e2e_init demo_fresh_root
 [ -n "${CI:-}" ] || [ "${KELVRA_FRESH_ROOT:-}" = 1 ] ||
     e2e_skip "takes minutes; runs when CI is set or with KELVRA_FRESH_ROOT=1"

@@ -12,7 +12,7 @@
 # -displayfd) and a private temp dir, so tests run in parallel (ctest -j).
 # Everything started here is stopped, and the temp dir removed, on exit.
 # Needs: Xvfb, xdotool, xwd, ImageMagick (convert, compare, identify), ipcs;
-# Xtigervnc for e2e_xtigervnc.
+# Xtigervnc for e2e_xtigervnc. The X-session part is tools/xsession.sh.
 #
 # Variables set for the test (read them, don't set them):
 #   E2E_NAME      the test's name (e2e_init)
@@ -21,6 +21,7 @@
 #                 $OUT/e2e-artifacts, then /$E2E_NAME (made on first use)
 #   E2E_SERVER_PID  PID of the X server started last
 #   E2E_PID       PID of the program started last with e2e_start
+#   XS_SERVERS    (tools/xsession.sh) add a server's PID to stop it on exit
 #   DISPLAY       exported by e2e_xvfb / e2e_xtigervnc / e2e_xserver
 # Variables read: OUT (build tree), E2E_KEEP=1 keeps the temp dir,
 # E2E_IPC_NAMESPACE=own (below).
@@ -38,16 +39,10 @@ if [ "${E2E_IPC_NAMESPACE:-}" = own ] && [ "$(id -u)" -eq 0 ] &&
     exec unshare --ipc bash "$0" "$@"
 fi
 
-# The real ImageMagick, not a wrapper that may stand earlier on PATH.
-if [ -x /usr/bin/convert ]; then
-    E2E_CONVERT=/usr/bin/convert
-else
-    E2E_CONVERT=convert
-fi
+# The X-session helpers ./demo.sh uses too; the e2e_* functions below add
+# the tests' own behaviour (failing the test, the state it reads).
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh"
 
-E2E_SERVERS=()   # X server PIDs, stopped on exit
-E2E_PROCS=()     # program PIDs, killed on exit
-E2E_WRAPPERS=()  # the subshells of e2e_start that record the exit status
 E2E_ON_EXIT=()   # extra commands (strings) run first on exit
 
 # e2e_init NAME: starts a test: sets E2E_NAME, makes E2E_TMP, installs the
@@ -59,6 +54,8 @@ e2e_init() {
         exit 1
     }
     E2E_ARTIFACTS=${E2E_ARTIFACT_DIR:-${OUT:-$E2E_TMP}/e2e-artifacts}/$E2E_NAME
+    xs_init "$E2E_TMP"
+    E2E_CONVERT=$XS_CONVERT
     trap e2e_cleanup EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM
@@ -74,20 +71,10 @@ e2e_on_exit() {
 # programs, stops the X servers (TERM, then KILL after 3 s), removes E2E_TMP
 # (unless E2E_KEEP=1). Safe to call more than once.
 e2e_cleanup() {
-    local status=$? c p i
+    local status=$? c
     for c in "${E2E_ON_EXIT[@]}"; do eval "$c" || true; done
     E2E_ON_EXIT=()
-    for p in "${E2E_PROCS[@]}"; do kill -KILL "$p" 2>/dev/null; done
-    for p in "${E2E_WRAPPERS[@]}"; do wait "$p" 2>/dev/null; done
-    E2E_PROCS=()
-    E2E_WRAPPERS=()
-    for p in "${E2E_SERVERS[@]}"; do kill -TERM "$p" 2>/dev/null; done
-    for p in "${E2E_SERVERS[@]}"; do
-        for ((i = 0; i < 30; i++)); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$p" 2>/dev/null
-        wait "$p" 2>/dev/null
-    done
-    E2E_SERVERS=()
+    xs_stop
     if [ -n "${E2E_TMP:-}" ] && [ "${E2E_KEEP:-0}" != 1 ]; then
         rm -rf "$E2E_TMP"
     fi
@@ -113,42 +100,21 @@ e2e_skip() {
     exit 77
 }
 
-# e2e_xserver LOG COMMAND [ARGS...]: starts an X server command with
-# "-displayfd 3" appended (it must accept -displayfd), on a free display it
-# picks itself; waits (20 s at most) until it is ready; exports DISPLAY=:N;
-# sets E2E_SERVER_PID. Its output goes to LOG. Returns 1 if it did not start
-# (the log's tail is printed).
+# e2e_xserver LOG COMMAND [ARGS...]: xs_server (an X server on a free
+# display, DISPLAY exported); sets E2E_SERVER_PID. Returns 1 if it did not
+# start.
 e2e_xserver() {
-    local log=$1 fdfile i n
-    shift
-    fdfile=$(mktemp "$E2E_TMP/displayfd.XXXXXX")
-    "$@" -displayfd 3 3>"$fdfile" >"$log" 2>&1 </dev/null &
-    E2E_SERVER_PID=$!
-    E2E_SERVERS+=("$E2E_SERVER_PID")
-    for ((i = 0; i < 200; i++)); do
-        n=$(head -n1 "$fdfile" 2>/dev/null)
-        if [[ $n =~ ^[0-9]+$ ]]; then
-            export DISPLAY=:$n
-            return 0
-        fi
-        kill -0 "$E2E_SERVER_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "X server did not start: $*" >&2
-    tail -n 20 "$log" >&2
-    return 1
+    xs_server "$@" || return 1
+    E2E_SERVER_PID=$XS_SERVER_PID
 }
 
-# e2e_xvfb DEPTH [EXTRA ARGS...]: starts a private Xvfb with one screen of
+# e2e_xvfb DEPTH [EXTRA ARGS...]: a private Xvfb with one screen of
 # ${E2E_GEOMETRY:-1024x768} at DEPTH (8, 15, 16, 24, 30), no TCP; EXTRA ARGS
 # go to Xvfb (e.g. -extension MIT-SHM). Exports DISPLAY, sets
 # E2E_SERVER_PID. Fails the test if the server does not start.
 e2e_xvfb() {
-    local depth=$1
-    shift
-    e2e_xserver "$E2E_TMP/xvfb.$depth.log" Xvfb -nolisten tcp -noreset \
-        -screen 0 "${E2E_GEOMETRY:-1024x768}x$depth" "$@" ||
-        e2e_fail "Xvfb at depth $depth did not start"
+    XS_GEOMETRY=${E2E_GEOMETRY:-1024x768} xs_xvfb "$@" || e2e_fail "Xvfb at depth $1 did not start"
+    E2E_SERVER_PID=$XS_SERVER_PID
 }
 
 # e2e_xtigervnc DEPTH PIXELFORMAT [EXTRA ARGS...]: starts a private
@@ -176,63 +142,30 @@ e2e_unused_display() {
     echo ":$n"
 }
 
-# e2e_start NAME COMMAND [ARGS...]: runs a program in the background with
-# stdout to $E2E_TMP/NAME.out and stderr to $E2E_TMP/NAME.err, stdin from
-# /dev/null; sets E2E_PID to the program's own PID (so ipcs cpid matches). It
-# is killed on exit if still running. Its exit status is kept in a file for
-# e2e_wait_exit, which therefore works inside $(...) too.
+# e2e_start NAME COMMAND [ARGS...]: xs_start (stdout and stderr in
+# $E2E_TMP/NAME.out and NAME.err, stdin from /dev/null; killed on exit);
+# sets E2E_PID to the program's own PID (so ipcs cpid matches).
 e2e_start() {
-    local name=$1 pidfile i
-    shift
-    pidfile=$E2E_TMP/$name.pid.$BASHPID.$RANDOM
-    (
-        "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" </dev/null &
-        pid=$!
-        echo "$pid" >"$pidfile.tmp" && mv "$pidfile.tmp" "$pidfile"
-        wait "$pid"
-        echo $? >"$E2E_TMP/status.$pid.tmp" && mv "$E2E_TMP/status.$pid.tmp" "$E2E_TMP/status.$pid"
-    ) 2>/dev/null &  # no "Killed" notice from this subshell at cleanup
-    E2E_WRAPPERS+=("$!")
-    for ((i = 0; i < 1000; i++)); do
-        [ -s "$pidfile" ] && break
-        sleep 0.01
-    done
-    E2E_PID=$(cat "$pidfile")
-    E2E_PROCS+=("$E2E_PID")
+    xs_start "$@"
+    E2E_PID=$XS_PID
 }
 
-# e2e_running PID: true while a program started with e2e_start has not ended.
+# e2e_running PID: true while a program started with e2e_start runs.
 e2e_running() {
-    [ ! -e "$E2E_TMP/status.$1" ]
+    xs_running "$@"
 }
 
 # e2e_wait_exit PID [TIMEOUT_S]: waits for a program started with e2e_start
 # to end (10 s by default) and prints its exit status; after the timeout it
 # kills it and prints 124. Returns 0 either way. Works inside $(...).
 e2e_wait_exit() {
-    local pid=$1 limit=${2:-10} i
-    for ((i = 0; i < limit * 50; i++)); do
-        [ -e "$E2E_TMP/status.$pid" ] && break
-        sleep 0.02
-    done
-    if [ ! -e "$E2E_TMP/status.$pid" ]; then
-        kill -KILL "$pid" 2>/dev/null
-        echo 124
-        return 0
-    fi
-    cat "$E2E_TMP/status.$pid"
+    xs_wait_exit "$@"
 }
 
 # e2e_wait_window NAME [TIMEOUT_S]: waits (10 s by default) for a window
-# whose name is exactly NAME (regex metacharacters in NAME are escaped) and
-# prints its id. Returns 1 on timeout.
+# named exactly NAME and prints its id. Returns 1 on timeout.
 e2e_wait_window() {
-    local name re id
-    name=$1
-    re=$(printf '%s' "$name" | sed 's/[][\.*^$+?(){}|/]/\\&/g')
-    id=$(timeout "${2:-10}" xdotool search --sync --name "^$re\$" 2>/dev/null | head -n1)
-    [ -n "$id" ] || return 1
-    echo "$id"
+    xs_wait_window "$@"
 }
 
 # e2e_window_size ID: prints the window's size as WIDTHxHEIGHT.
@@ -250,10 +183,7 @@ e2e_send_escape() {
 # e2e_screenshot ID|root OUT.png: takes the window's (or the root's)
 # contents, pixel-exact, into a PNG. Returns non-zero on failure.
 e2e_screenshot() {
-    local target=(-id "$1")
-    [ "$1" = root ] && target=(-root)
-    xwd "${target[@]}" -silent >"$E2E_TMP/shot.xwd" &&
-        "$E2E_CONVERT" "xwd:$E2E_TMP/shot.xwd" -alpha off "png:$2"
+    xs_screenshot "$@"
 }
 
 # e2e_image_size FILE: prints WIDTHxHEIGHT of an image.

@@ -20,7 +20,7 @@
 # it needs no root).
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
-. "$SRC/tools/vm/vm.sh"
+. "$SRC/tests/vm/vm.sh"
 e2e_init fullscreen_vm
 for tool in qemu-system-x86_64 cpio; do
     command -v "$tool" >/dev/null || e2e_fail "no $tool"

@@ -30,7 +30,7 @@ need_root() {
 work=()
 trap 'rm -rf "${work[@]}" "$dir/root.cpio.tmp" "$dir/vmlinuz.tmp" "$dir/evdev.ko.tmp"' EXIT
 
-. "$(dirname "$0")/../apt_mirror.sh"
+. "$(dirname "$0")/../e2e/apt_mirror.sh"
 
 packages=(kmod xserver-xorg-core xserver-xorg-video-vesa xserver-xorg-input-evdev x11-utils
     xkb-data x11-xkb-utils libxxf86dga1 libxxf86vm1 libxext6 faketime)

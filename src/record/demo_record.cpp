@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "demo.h"
-#include "offscreen.h"
+#include "object.h"
 #include "record_out.h"
 #include "screen.h"
 #include "sound_module.h"
@@ -30,7 +30,6 @@
 enum {
     record_width = 640,
     record_height = 480,
-    record_rate = 44100,  // the rate the demo asks of the sound layer
     record_default_fps = 60,
     record_max_fps = 1000,
 };
@@ -118,32 +117,6 @@ static int record_make_temp(const char *path, std::string *temp) {
     return 1;
 }
 
-// The music, decoded in the sound layer's blocks so that every sample agrees
-// with what it plays.
-struct record_music {
-    openmpt_module *module;
-    int16_t block[2 * sound_module_block_frames];
-    size_t used;  // frames of block handed out
-};
-
-// The next frames stereo frames of music into out; 0 when decoding fails.
-static int record_music_read(record_music *m, size_t frames, int16_t *out) {
-    while (frames) {
-        if (m->used == sound_module_block_frames) {
-            if (sound_module_read(m->module, record_rate, sound_module_block_frames, m->block) !=
-                sound_module_block_frames)
-                return 0;
-            m->used = 0;
-        }
-        size_t n = std::min(frames, sound_module_block_frames - m->used);
-        memcpy(out, m->block + 2 * m->used, 2 * n * sizeof(int16_t));
-        m->used += n;
-        out += 2 * n;
-        frames -= n;
-    }
-    return 1;
-}
-
 struct record_progress {
     int terminal;
     double start;
@@ -196,9 +169,8 @@ int main(int argc, char **argv) {
     const record_kind *kind = record_pick(file, lossless);
     if (!kind) return 1;
 
-    static record_music music = {nullptr, {}, sound_module_block_frames};
-    music.module = sound_module_load("test.xm");
-    if (!music.module) {
+    openmpt_module *module = sound_module_load("test.xm");
+    if (!module) {
         fputs("demo_record: cannot load the music: test.xm (missing, unreadable or not a module)\n",
               stderr);
         return 1;
@@ -218,11 +190,16 @@ int main(int argc, char **argv) {
     while (!demo_time_ended(record_reading(frames, fps)))
         frames++;
 
-    record_out *out =
-        record_out_open(temp.c_str(), &kind->format, record_width, record_height, fps, record_rate);
+    record_out *out = record_out_open(temp.c_str(), &kind->format, record_width, record_height, fps,
+                                      demo_mix_rate);
     int ok = out != nullptr;
 
-    offscreen_open(record_width, record_height);
+    // The music as the sound layer decodes it, sample for sample.
+    static sound_stream music;
+    sound_stream_start(&music, module, demo_mix_rate);
+    // The frame buffer as the demo has it, over the display-less kit.
+    if (ok && !screen_open(record_width, record_height)) ok = 0;
+    object_load(&the_object);
 
     std::vector<int16_t> sound;
     record_progress progress = {isatty(2), record_now(), 0};
@@ -232,15 +209,15 @@ int main(int argc, char **argv) {
     int64_t k = 0;
     for (; ok && k < frames && !record_stop; k++) {
         double t0 = record_now();
-        demo_draw(demo_time_seconds(record_reading(k, fps)));
+        demo_draw(demo_angle(record_reading(k, fps)));
         double t1 = record_now();
         ok = record_out_picture(out, screen_pixels, k);
         // The music up to the end of this picture's time.
-        int64_t until = (k + 1) * record_rate / fps;
+        int64_t until = (k + 1) * demo_mix_rate / fps;
         size_t count = size_t(until - samples_done);
         sound.resize(2 * count);
         if (ok && count) {
-            if (!record_music_read(&music, count, sound.data())) {
+            if (sound_stream_read(&music, count, sound.data()) != count) {
                 fputs("demo_record: the music stopped decoding: test.xm\n", stderr);
                 ok = 0;
             }
@@ -261,7 +238,7 @@ int main(int argc, char **argv) {
     if (ok) ok = record_out_finish(out);
     encode_time += record_now() - t3;
     record_out_free(out);
-    sound_module_free(music.module);
+    sound_module_free(module);
     if (ok && rename(temp.c_str(), file) != 0) {
         fprintf(stderr, "demo_record: cannot write %s: %s\n", file, strerror(errno));
         ok = 0;

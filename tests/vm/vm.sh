@@ -1,13 +1,13 @@
 # Host side of the fullscreen test VM. Source it from a bash script:
 #
-#   . "$SRC/tools/vm/vm.sh"
+#   . "$SRC/tests/vm/vm.sh"
 #   vm_cache "$OUT/vm" "$OUT/demo_fullscreen" ...   # root fs + kernel, once
 #   vm_stage DIR                # empty overlay tree at DIR/overlay (add files)
 #   vm_boot DIR                 # qemu in the background, talking through DIR
 #   while vm_next msg 120; do case $msg in ...; esac; done
 #   vm_stop
 #
-# The VM runs tools/vm/init.sh as its /init, which starts Xorg (vesa, 640x480
+# The VM runs tests/vm/init.sh as its /init, which starts Xorg (vesa, 640x480
 # among its modes) and sources /kelvra/cases.sh. Messages from the VM come
 # over its second serial line; the first one (the console) goes to
 # DIR/serial.log. The monitor is driven through a pipe pair (no socket
@@ -19,7 +19,7 @@ VM_PID=
 VM_MON_PID=
 
 # vm_cache CACHE PROGRAM...: makes sure CACHE holds the root file system and
-# the kernel (tools/vm/build_root.sh), with the libraries of the programs.
+# the kernel (tests/vm/build_root.sh), with the libraries of the programs.
 vm_cache() {
     VM_CACHE=$1
     shift
