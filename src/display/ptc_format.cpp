@@ -332,59 +332,48 @@ static void row_xrgb8888(const uint32_t *src, int width, unsigned char *dst) {
 
 // Widening a row k times for the scaled conversion: pixel i of the wide row
 // is source pixel i / k. Each function writes pixels [first, first + n) of
-// src's wide row into wide, which has room for widen_slack pixels past n
-// (the vector stores of a run of one source pixel may reach past its end).
-// Converting the wide row afterwards keeps every format's rule in its row
-// function alone.
+// src's wide row into wide. Converting the wide row afterwards keeps every
+// format's rule in its row function alone.
 using widen_fn = void (*)(const uint32_t *src, int k, size_t first, int n, uint32_t *wide);
-static const int widen_slack = 8;
+
+// Whole runs of a fixed factor: a loop the compiler vectorises for the
+// baseline (SSE2) as fast as shuffles written out, so the plain and SSE2
+// levels share it.
+template <int k>
+static void widen_runs(const uint32_t *s, int pixels, uint32_t *wide) {
+    for (int x = 0; x < pixels; x++)
+        for (int c = 0; c < k; c++)
+            wide[x * k + c] = s[x];
+}
 
 static void widen_plain(const uint32_t *src, int k, size_t first, int n, uint32_t *wide) {
     const uint32_t *s = src + first / static_cast<size_t>(k);
-    int copies = static_cast<int>(first % static_cast<size_t>(k));  // of *s before first
-    for (int i = 0; i < n; i++) {
-        wide[i] = *s;
-        if (++copies == k) {
-            copies = 0;
-            s++;
-        }
-    }
-}
-
-#ifdef __SSE2__
-// The common factors, from a source pixel boundary: four source pixels make
-// k vectors, each lane's pixel picked by a shuffle.
-static void widen_sse2(const uint32_t *src, int k, size_t first, int n, uint32_t *wide) {
+    // The first run may have begun in an earlier piece.
+    int run = k - static_cast<int>(first % static_cast<size_t>(k));
     int i = 0;
-    if ((k == 2 || k == 4) && first % static_cast<size_t>(k) == 0) {
-        const uint32_t *s = src + first / static_cast<size_t>(k);
-        __m128i *w = reinterpret_cast<__m128i *>(wide);
-        for (; i + 4 * k <= n; i += 4 * k, s += 4, w += k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-            if (k == 2) {
-                _mm_storeu_si128(w, _mm_unpacklo_epi32(v, v));
-                _mm_storeu_si128(w + 1, _mm_unpackhi_epi32(v, v));
-            } else {
-                _mm_storeu_si128(w, _mm_shuffle_epi32(v, 0x00));
-                _mm_storeu_si128(w + 1, _mm_shuffle_epi32(v, 0x55));
-                _mm_storeu_si128(w + 2, _mm_shuffle_epi32(v, 0xaa));
-                _mm_storeu_si128(w + 3, _mm_shuffle_epi32(v, 0xff));
-            }
-        }
+    if (run == k && k >= 2 && k <= 8) {
+        using runs_fn = void (*)(const uint32_t *s, int pixels, uint32_t *wide);
+        static const runs_fn runs[] = {widen_runs<2>, widen_runs<3>, widen_runs<4>, widen_runs<5>,
+                                       widen_runs<6>, widen_runs<7>, widen_runs<8>};
+        const int pixels = n / k;
+        runs[k - 2](s, pixels, wide);
+        s += pixels;
+        i = pixels * k;
     }
-    widen_plain(src, k, first + static_cast<size_t>(i), n - i, wide + i);
+    for (; i < n; s++, run = k) {
+        const int end = n - i < run ? n : i + run;
+        for (; i < end; i++)
+            wide[i] = *s;
+    }
 }
-#endif
 
 #if PTC_FORMAT_X86
 // Up to k = 8, from a source pixel boundary: eight source pixels make k
-// vectors, lane j of vector v holding pixel (8v + j) / k. Larger factors
-// repeat each source pixel over whole vectors; only a run's last vector
-// reaches into the next run, which overwrites it.
+// vectors, lane j of vector v holding pixel (8v + j) / k (for k = 3, a
+// third faster than the compiler's loop; the same for 2 and 4).
 PTC_FORMAT_AVX2 static void widen_avx2(const uint32_t *src, int k, size_t first, int n,
                                        uint32_t *wide) {
     int i = 0;
-    const uint32_t *s = src + first / static_cast<size_t>(k);
     if (k <= 8 && first % static_cast<size_t>(k) == 0) {
         __m256i order[8];
         for (int v = 0; v < k; v++) {
@@ -393,20 +382,12 @@ PTC_FORMAT_AVX2 static void widen_avx2(const uint32_t *src, int k, size_t first,
                 lanes[j] = (8 * v + j) / k;
             order[v] = _mm256_load_si256(reinterpret_cast<const __m256i *>(lanes));
         }
+        const uint32_t *s = src + first / static_cast<size_t>(k);
         __m256i *w = reinterpret_cast<__m256i *>(wide);
         for (; i + 8 * k <= n; i += 8 * k, s += 8) {
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
             for (int v = 0; v < k; v++)
                 _mm256_storeu_si256(w++, _mm256_permutevar8x32_epi32(p, order[v]));
-        }
-    } else if (k > 8) {
-        int copies = static_cast<int>(first % static_cast<size_t>(k));
-        for (; i < n; copies = 0, s++) {
-            const __m256i v = _mm256_set1_epi32(static_cast<int>(*s));
-            const int end = n - i < k - copies ? n : i + k - copies;
-            for (int j = i; j < end; j += 8)
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(wide + j), v);
-            i = end;
         }
     }
     widen_plain(src, k, first + static_cast<size_t>(i), n - i, wide + i);
@@ -535,20 +516,17 @@ void ptc_format_convert_scaled(ptc_format f, const uint32_t *src, size_t src_pit
         const bool streams = level == ptc_format_level_avx2 && rows.avx2 != rows.avx2_kept;
         widen_fn widen = widen_plain;
         copy_fn copy = copy_cached;
-#ifdef __SSE2__
-        if (level >= ptc_format_level_sse2) widen = widen_sse2;
-#endif
 #if PTC_FORMAT_X86
         if (level == ptc_format_level_avx2) widen = widen_avx2;
         if (streams) copy = copy_streaming;
 #endif
         const size_t bytes = static_cast<size_t>(ptc_format_bytes(f));
         const int piece_most = 2048;
-        // Pieces start on whole runs of eight source pixels, where the
-        // vector widenings work.
+        // Up to k = 8, pieces hold whole groups of eight source pixels,
+        // the vector widenings' unit.
         const size_t piece =
             static_cast<size_t>(k <= 8 ? piece_most / (8 * k) * (8 * k) : piece_most);
-        alignas(32) uint32_t wide[piece_most + widen_slack];
+        alignas(32) uint32_t wide[piece_most];
         alignas(32) unsigned char scratch[piece_most * 4];
         const size_t wide_width = static_cast<size_t>(k) * static_cast<size_t>(width);
         for (int y = 0; y < height; y++) {
