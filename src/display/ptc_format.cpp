@@ -476,7 +476,13 @@ bool ptc_format_level_force(ptc_format_level level) {
     return true;
 }
 
-// A row for each level of pixels from the wide row, and the copy of such a row.
+// The conversion of a row at a level; kept: with its stores through the cache.
+static row_fn row_at(const level_rows &rows, ptc_format_level level, bool kept) {
+    if (level == ptc_format_level_avx2) return kept ? rows.avx2_kept : rows.avx2;
+    return level == ptc_format_level_sse2 ? rows.sse2 : rows.plain;
+}
+
+// The copy of a converted row to another row of its block.
 using copy_fn = void (*)(const unsigned char *src, size_t n, unsigned char *dst);
 
 static void copy_cached(const unsigned char *src, size_t n, unsigned char *dst) {
@@ -496,9 +502,7 @@ void ptc_format_convert_scaled(ptc_format f, const uint32_t *src, size_t src_pit
             memcpy(dst, src, dst_pitch * static_cast<size_t>(height));
             return;
         }
-        const row_fn row = level == ptc_format_level_avx2   ? rows.avx2
-                           : level == ptc_format_level_sse2 ? rows.sse2
-                                                            : rows.plain;
+        const row_fn row = row_at(rows, level, false);
         if (!row) return;
         for (int y = 0; y < height; y++)
             row(src + static_cast<size_t>(y) * src_pitch, width,
@@ -509,11 +513,9 @@ void ptc_format_convert_scaled(ptc_format f, const uint32_t *src, size_t src_pit
         // the k rows of its block. A format whose conversion streams its
         // stores converts into a scratch row and streams the copies; the
         // others convert into the block's top row and copy that.
-        const row_fn row = level == ptc_format_level_avx2   ? rows.avx2_kept
-                           : level == ptc_format_level_sse2 ? rows.sse2
-                                                            : rows.plain;
+        const row_fn row = row_at(rows, level, true);
         if (!row) return;
-        const bool streams = level == ptc_format_level_avx2 && rows.avx2 != rows.avx2_kept;
+        const bool streams = row != row_at(rows, level, false);
         widen_fn widen = widen_plain;
         copy_fn copy = copy_cached;
 #if PTC_FORMAT_X86
