@@ -8,7 +8,7 @@
 # from exactly these).
 deps_readme=(g++ cmake libgtest-dev git)
 # Configure and build the programs and tools.
-deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev libxxf86vm-dev
+deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev libxxf86vm-dev libxrandr-dev
     libopenmpt-dev libsdl2-dev)
 # demo_record (./demo.sh record, and the tests, which build it).
 deps_record=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
