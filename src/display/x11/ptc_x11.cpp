@@ -50,6 +50,15 @@ int ptc_x11_fatal_error(Display *display, XErrorEvent *error) {
     exit(1);
 }
 
+// A dead server or a cut connection ends the run in one line, whatever
+// errno the failed read or write left (Xlib's own handler gives two lines
+// for most).
+int ptc_x11_io_error(Display *display) {
+    fprintf(stderr, "%s: X connection to %s broken\n", program_invocation_short_name,
+            DisplayString(display));
+    exit(1);
+}
+
 // The server's own strip that the proofs copy into.
 struct ptc_x11_proof {
     Pixmap pixmap;
@@ -182,9 +191,9 @@ void ptc_x11_free_image(ptc_x11 *x, ptc_x11_image *img) {
 
 bool ptc_x11_open(ptc_x11 *x) {
     *x = ptc_x11{};
-    // A write to a dead server then fails with EPIPE, which Xlib's I/O-error
-    // handler reports in one line, instead of SIGPIPE ending the process
-    // without a word. A handler the program set stays.
+    // A write to a dead server then fails with EPIPE, which the I/O-error
+    // handler reports, instead of SIGPIPE ending the process without a word.
+    // A handler the program set stays.
     struct sigaction pipe;
     if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL)
         signal(SIGPIPE, SIG_IGN);
@@ -205,6 +214,7 @@ bool ptc_x11_open(ptc_x11 *x) {
     x->wm_protocols = atoms[0];
     x->wm_delete_window = atoms[1];
     XSetErrorHandler(ptc_x11_fatal_error);
+    XSetIOErrorHandler(ptc_x11_io_error);
     return true;
 }
 

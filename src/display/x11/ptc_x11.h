@@ -6,8 +6,8 @@
 //
 // Endings: once ptc_x11_open has succeeded, an X protocol error (say, the
 // window destroyed by another client) ends the process with status 1 and one
-// line on stderr, and a dead server ends it through Xlib's I/O-error handler
-// (status 1, one line), never through SIGPIPE. Every segment is marked for
+// line on stderr, and so does a dead server or a cut connection, never
+// SIGPIPE (ignored from the open on, unless the program handles it). Every segment is marked for
 // removal as soon as the process has attached it, so no ending leaves one.
 #pragma once
 
