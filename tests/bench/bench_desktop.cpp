@@ -86,7 +86,7 @@ void bench_x_close(bench_x *b) {
 }
 
 double bench_limit_rate(const char *display, double seconds) {
-    bench_x b;
+    bench_x b = {};
     bench_x_open(&b, display, true);
     int next = 0;
     double rate = bench_rate(seconds, [&](uint32_t i) {
@@ -106,7 +106,7 @@ double bench_limit_rate(const char *display, double seconds) {
 // The scaling done by the server: the frame at its own size into a pixmap,
 // then a RENDER composite through a 1/k transform with the nearest filter.
 double bench_server_rate(const char *display, double seconds) {
-    bench_x b;
+    bench_x b = {};
     bench_x_open(&b, display, false);
     Display *d = b.x.display;
     int event_base, error_base;
