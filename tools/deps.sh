@@ -9,7 +9,7 @@
 deps_readme=(g++ cmake libgtest-dev git)
 # Configure and build the programs and tools.
 deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev libxxf86vm-dev
-    libopenmpt-dev libsdl2-dev)
+    libxrandr-dev libopenmpt-dev libsdl2-dev)
 # demo_record (./demo.sh record, and the tests, which build it).
 deps_record=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 # ./demo.sh without a display: a private Xvfb, the screenshot, the music file.
@@ -17,11 +17,13 @@ deps_demo=(xvfb x11-apps x11-utils imagemagick sox xdotool)
 # tools/make_pictures.sh
 deps_pictures=(imagemagick)
 # ./test.sh: the tests and benchmarks (on top of deps_build). git and
-# debootstrap make the fresh root; qemu, cpio and the decompressors the VM.
+# debootstrap make the fresh root; qemu, cpio and the decompressors the VM;
+# strace holds a system call for the lost-server tests; XFixes reads the
+# pointer's cursor, RENDER scales in the server for the desktop benchmark.
 deps_test=(libgtest-dev libbenchmark-dev clang-format xvfb xdotool faketime x11-apps x11-utils
     imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
     xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd git ffmpeg
-    openbox wmctrl weston xwayland)
+    openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev)
 
 # deps_ensure PACKAGE...
 deps_ensure() {
