@@ -14,10 +14,17 @@ record_need_ffmpeg() {
     [ -x "$OUT/demo_record" ] || e2e_fail "no $OUT/demo_record (configure with -DKELVRA_RECORD=ON)"
 }
 
-# record_dir NAME: a working directory holding the real test.xm; prints it.
-record_dir() {
-    local dir=$E2E_TMP/$1
-    mkdir -p "$dir" && cp "$OUT/test.xm" "$dir/test.xm" && echo "$dir"
+# record_wait_writing PID: waits up to 10 s until PID (or its child: a
+# timeout around demo_record) writes its recording, an unnamed file.
+record_wait_writing() {
+    local i p
+    for ((i = 0; i < 200; i++)); do
+        for p in "$1" $(pgrep -P "$1"); do
+            ls -l "/proc/$p/fd" 2>/dev/null | grep -q '/#[0-9]* (deleted)$' && return 0
+        done
+        sleep 0.05
+    done
+    return 1
 }
 
 # record_probe FILE STREAM ENTRIES: prints ffprobe's values (one a line) of

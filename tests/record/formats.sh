@@ -20,7 +20,7 @@ lossless) args=(--fps 7 --lossless) file=demo.mkv vcodec=ffv1 pix=bgr0 acodec=fl
 esac
 frames=$((RECORD_SECONDS * fps))
 
-dir=$(record_dir run)
+dir=$(e2e_music_dir run)
 cd "$dir" || e2e_fail "no run dir"
 timeout 300 "$OUT/demo_record" "${args[@]}" "$file" 2>err.txt
 status=$?
@@ -62,10 +62,10 @@ mp4)
     for k in 0 "$middle" "$last"; do
         "$OUT/cube_frame" "$(record_reading "$k" "$fps")" "$E2E_TMP/expected.ppm" ||
             e2e_fail "cube_frame"
-        # The codec's loss, in the stream's own YUV 4:2:0 (BT.601, as
-        # written): the frames survive encoding.
+        # The codec's loss, in the stream's own YUV 4:2:0 (BT.709, limited
+        # range, as written): the frames survive encoding.
         psnr=$(ffmpeg -hide_banner -nostats -i "$file" -i "$E2E_TMP/expected.ppm" -lavfi \
-            "[0:v]select=eq(n\\,$k),setpts=PTS-STARTPTS[a];[1:v]format=yuv420p,setpts=PTS-STARTPTS[b];[a][b]psnr" \
+            "[0:v]select=eq(n\\,$k),setpts=PTS-STARTPTS[a];[1:v]scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,setpts=PTS-STARTPTS[b];[a][b]psnr" \
             -f null - 2>&1 | sed -n 's/.*PSNR y:.* average:\([0-9.inf]*\).*/\1/p')
         awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || (p != "" && p + 0 >= 35)) }' ||
             e2e_fail "frame $k: PSNR '$psnr' dB against cube_frame in YUV, below 35"
