@@ -174,6 +174,11 @@ static int record_out_open_video(record_out *out, const AVCodec *codec, const re
         c->color_primaries = AVCOL_PRI_BT709;
         c->color_trc = AVCOL_TRC_IEC61966_2_1;
         c->color_range = AVCOL_RANGE_MPEG;
+    } else {
+        c->colorspace = AVCOL_SPC_RGB;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_IEC61966_2_1;
+        c->color_range = AVCOL_RANGE_JPEG;
     }
     std::string options = format->video_options;
     if (format->crf_default >= 0)

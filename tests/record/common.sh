@@ -58,3 +58,44 @@ record_frames() {
 record_sound() {
     ffmpeg -v error -i "$1" -map 0:a:0 -f s16le -ac 2 "$2"
 }
+
+# record_lag REFERENCE FILE: prints by how many samples FILE's music lags
+# REFERENCE's (negative: it leads), from -1100 to 1100 at 44.1 kHz: the lag
+# that matches 2000 samples from 0.1 s on best. Decoding skips each file's
+# signalled priming, as players do.
+record_lag() {
+    local f
+    for f in "$1" "$2"; do
+        ffmpeg -v error -i "$f" -map 0:a:0 -ac 1 -ar 44100 -t 0.2 -f s16le - |
+            od -An -v -t d2 -w2 >"$E2E_TMP/lag.$(basename "$f").txt" || return 1
+    done
+    awk 'NR == FNR { a[FNR - 1] = $1; next } { b[FNR - 1] = $1 }
+        END {
+            best = -1
+            for (lag = -1100; lag <= 1100; lag++) {
+                e = 0
+                for (i = 4410; i < 6410; i++) { d = a[i] - b[i + lag]; e += d * d }
+                if (best < 0 || e < best) { best = e; at = lag }
+            }
+            print at
+        }' "$E2E_TMP/lag.$(basename "$1").txt" "$E2E_TMP/lag.$(basename "$2").txt"
+}
+
+# record_boxes FILE: the types of an MP4 file's top-level boxes, in order.
+record_boxes() {
+    local size off=0 n type
+    size=$(stat -c %s "$1") || return 1
+    while ((off + 8 <= size)); do
+        n=$(od -An -v -t u1 -j "$off" -N 16 "$1" | xargs)
+        read -r -a b <<<"$n"
+        type=$(printf "\\x%02x" "${b[@]:4:4}")
+        printf "$type\n"
+        n=$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]))
+        # 1: a 64-bit size follows; 0: the box runs to the end.
+        ((n == 1)) && n=$(((b[8] << 56) | (b[9] << 48) | (b[10] << 40) | (b[11] << 32) |
+            (b[12] << 24) | (b[13] << 16) | (b[14] << 8) | b[15]))
+        ((n == 0)) && break
+        ((n < 8)) && return 1
+        off=$((off + n))
+    done
+}
