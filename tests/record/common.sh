@@ -99,3 +99,30 @@ record_boxes() {
         off=$((off + n))
     done
 }
+
+# record_expect_played MODULE SOUND: SOUND (s16le stereo at 44.1 kHz, a
+# whole run) is what the sound layer plays of MODULE, through SDL's disk
+# driver, 41 s in moments under faketime: sample for sample from the first
+# non-zero sample frame of each on (SDL writes silence until playback
+# starts), or silence in both.
+record_expect_played() {
+    local played=$E2E_TMP/played.raw bytes=$((RECORD_SECONDS * 44100 * 4)) f skip
+    rm -f "$played"
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$played timeout 60 \
+        faketime -f '+0 x32' "$OUT/sound_play" "$1" 48 || e2e_fail "sound_play $1 failed"
+    for f in "$played" "$2"; do
+        skip=$(od -An -v -t x4 -w4 "$f" | awk '$1 != "00000000" { print NR - 1; exit }')
+        if [ -z "$skip" ]; then
+            : >"$f.cut"
+        else
+            tail -c +$((skip * 4 + 1)) "$f" | head -c "$bytes" >"$f.cut"
+        fi
+    done
+    if [ -s "$played.cut" ] && [ -s "$2.cut" ]; then
+        e2e_expect_eq "$1: bytes played" "$bytes" "$(stat -c %s "$played.cut")"
+        cmp -n "$(stat -c %s "$2.cut")" "$played.cut" "$2.cut" ||
+            e2e_fail "$1: the recording's music differs from the sound layer's output"
+    elif [ -s "$played.cut" ] || [ -s "$2.cut" ]; then
+        e2e_fail "$1: silence in one of the sound layer's output ($(stat -c %s "$played.cut") bytes) and the recording ($(stat -c %s "$2.cut") bytes)"
+    fi
+}
