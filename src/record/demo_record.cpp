@@ -8,6 +8,7 @@
 // FILE's extension picks the container and codecs. The file is written
 // without a name (O_TMPFILE) in FILE's directory and named only when it is
 // complete, so no ending, not even SIGKILL, leaves a partial file.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,6 +239,28 @@ static int record_file_fail(const std::string &name, int err) {
     return 0;
 }
 
+// Removes from dir the hidden files of our runs that died (SIGKILL, a crash)
+// while a name held their recording: ".demo_record.PID.*" owned by us, of a
+// process that is gone, untouched for a minute (a live run writes all along).
+static void record_remove_stale(const std::string &dir) {
+    DIR *d = opendir(dir.c_str());
+    if (!d) return;
+    const char prefix[] = ".demo_record.";
+    time_t now = time(nullptr);
+    while (const dirent *e = readdir(d)) {
+        if (strncmp(e->d_name, prefix, sizeof prefix - 1) != 0) continue;
+        char *end;
+        long pid = strtol(e->d_name + sizeof prefix - 1, &end, 10);
+        if (pid <= 0 || *end != '.') continue;
+        int gone = kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        struct stat st;
+        if (!gone || fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == geteuid() && now - st.st_mtime > 60)
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
 // Checks where the recording goes and opens it there, unnamed; name is FILE
 // as messages say it. 0 on failure, after the message.
 static int record_file_open(const char *file, const std::string &name, record_file *f) {
@@ -251,6 +274,7 @@ static int record_file_open(const char *file, const std::string &name, record_fi
         fprintf(stderr, "demo_record: cannot write %s: not a regular file\n", name.c_str());
         return 0;
     }
+    record_remove_stale(f->dir);
     // Owner only while it is written; the final mode comes at the end.
     f->fd = open(f->dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (f->fd >= 0) {
@@ -263,7 +287,7 @@ static int record_file_open(const char *file, const std::string &name, record_fi
     }
     // A file system without unnamed files: a short hidden name (FILE's own
     // may be as long as names go), removed on every ending but SIGKILL.
-    std::string temp = f->dir + "/.demo_record.XXXXXX";
+    std::string temp = f->dir + "/.demo_record." + std::to_string(getpid()) + ".XXXXXX";
     std::vector<char> buf(temp.begin(), temp.end());
     buf.push_back(0);
     f->fd = mkostemp(buf.data(), O_CLOEXEC);

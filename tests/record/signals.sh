@@ -4,13 +4,18 @@
 # on `demo_record FILE 2>&1 | tee log`, status 1 (never 141 from the dead
 # pipe); SIGKILL; a signal while the file's index is written. A reader of
 # stderr that has gone does not turn a success into a failure nor a
-# failure into a leftover file.
+# failure into a leftover file. Where the file system has no unnamed files
+# (no_tmpfile), a hidden name holds the recording: only SIGKILL leaves it,
+# and the next run removes it.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/record/common.sh"
 e2e_init record_e2e_signals
 record_need_ffmpeg
-[ -f "$OUT/signal_in_finish.so" ] || e2e_fail "no $OUT/signal_in_finish.so"
+for so in signal_in_finish no_tmpfile; do
+    [ -f "$OUT/$so.so" ] || e2e_fail "no $OUT/$so.so"
+done
 shim=$(e2e_preload_path "$OUT/signal_in_finish.so") || e2e_fail "cannot preload the shim"
+no_tmpfile=$(e2e_preload_path "$OUT/no_tmpfile.so") || e2e_fail "cannot preload the shim"
 
 # The pipeline of the shell user: the status of demo_record into status.txt.
 cat >"$E2E_TMP/pipeline.sh" <<'EOS'
@@ -94,4 +99,32 @@ for row in "0|--fps 2 new.webm" "1|--fps 2 missing/new.webm" "1|--fps 2 new.avi"
     fi
 done
 echo "ok: a dead reader of stderr"
+
+dir=$(e2e_music_dir named) && cd "$dir" || e2e_fail "no dir"
+echo old >demo.mp4
+LD_PRELOAD=$no_tmpfile timeout 300 "$OUT/demo_record" --fps 2 new.mkv 2>"$E2E_TMP/err.txt" ||
+    e2e_fail "named: $(cat "$E2E_TMP/err.txt")"
+expect_nothing_left "named" "demo.mp4 new.mkv test.xm"
+rm new.mkv
+for sig in TERM KILL; do
+    LD_PRELOAD=$no_tmpfile "$OUT/demo_record" demo.mp4 2>/dev/null &
+    pid=$!
+    for ((i = 0; i < 200; i++)); do
+        ls -A | grep -q "^\.demo_record\.$pid\." && break
+        sleep 0.05
+    done
+    e2e_expect_eq "named: the hidden name" ".demo_record.$pid." "$(ls -A | grep -o '^\.demo_record\.[0-9]*\.')"
+    kill "-$sig" "$pid"
+    wait "$pid"
+    [ "$sig" = TERM ] && expect_nothing_left "named, SIGTERM"
+done
+# SIGKILL's leftover, once a minute old, goes with the next run; one of a
+# live process stays.
+stale=$(ls -A | grep '^\.demo_record\.') || e2e_fail "named: SIGKILL left nothing to remove"
+touch -d '-2 minutes' "$stale"
+touch -d '-2 minutes' ".demo_record.$$.live"
+LD_PRELOAD=$no_tmpfile timeout 300 "$OUT/demo_record" --fps 2 new.mkv 2>"$E2E_TMP/err.txt" ||
+    e2e_fail "named: $(cat "$E2E_TMP/err.txt")"
+expect_nothing_left "named, after SIGKILL and a new run" ".demo_record.$$.live demo.mp4 new.mkv test.xm"
+echo "ok: named partial files"
 e2e_pass
