@@ -70,7 +70,9 @@ static const char record_help[] =
     "keep the old data. A symbolic link is followed: its target is replaced. A\n"
     "FILE that is a directory or not a regular file is refused before recording.\n"
     "\n"
-    "On a terminal a progress bar is shown; otherwise one line at the end.\n"
+    "On a terminal a progress bar is shown; otherwise (a pipe, a file) one line\n"
+    "at the end. SIGINT, SIGTERM or SIGHUP interrupts the recording; one that\n"
+    "comes while the complete file is being named is reported, and FILE kept.\n"
     "Exit status: 0 recorded; 1 failed or interrupted (no FILE written, an old\n"
     "FILE unchanged); 2 a wrong command line.\n";
 
@@ -418,8 +420,13 @@ int main(int argc, char **argv) {
     while (!demo_time_ended(record_reading(frames, fps)))
         frames++;
 
-    record_settings settings = {record_width, record_height, fps,         demo_mix_rate,
-                                opt.crf,      "Kelvra",      name.c_str()};
+    record_settings settings = {.width = record_width,
+                                .height = record_height,
+                                .fps = fps,
+                                .rate = demo_mix_rate,
+                                .crf = opt.crf,
+                                .title = "Kelvra",
+                                .name = name.c_str()};
     record_out *out = record_out_open(file.path.c_str(), kind, &settings);
     int ok = out != nullptr;
 
