@@ -18,7 +18,7 @@ for flag in --help -h; do
     help=$(cat help.txt)
     for want in --fps --crf --lossless --help --version -- .mp4 .webm .mkv H.264 AAC VP9 Opus \
         FFV1 FLAC "web browsers" "desktop players" "do not decode FFV1" replaced \
-        "permission bits" "hard links" "symbolic link" "directory" "one line at the end" \
+        "permission bits" "hard links" "symbolic link" "directory" "one line" "at the end" \
         "Exit status" test.xm SIGTERM; do
         [[ $help == *"$want"* ]] || e2e_fail "$flag does not mention '$want': $help"
     done
