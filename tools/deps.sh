@@ -23,7 +23,7 @@ deps_pictures=(imagemagick)
 deps_test=(libgtest-dev libbenchmark-dev clang-format xvfb xdotool faketime x11-apps x11-utils
     imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
     xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd git ffmpeg
-    openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev)
+    openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev procps)
 
 # deps_ensure PACKAGE...
 deps_ensure() {

@@ -5,6 +5,8 @@
 // fill one of the encoder's frames.
 #include "record_out.h"
 
+#include <strings.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -17,8 +19,37 @@ extern "C" {
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+// Presets chosen so that the default recording takes less time than the
+// run on two cores (tests/bench/bench_record.sh); flat colours on black keep
+// their quality even so. Matroska signals Opus's start delay but not AAC's.
+static const record_format record_formats[] = {
+    {".mp4", 0, "mp4", "movflags=+faststart", "libx264", "preset=veryfast", 18, 51, "aac",
+     "b=192k:aac_coder=fast", 1, record_priming_muxer},
+    {".webm", 0, "webm", "", "libvpx-vp9", "deadline=realtime:cpu-used=8:row-mt=1:b=0", 30, 63,
+     "libopus", "b=160k", 1, record_priming_codec_delay},
+    {".mkv", 0, "matroska", "", "libx264", "preset=veryfast", 18, 51, "aac",
+     "b=192k:aac_coder=fast", 1, record_priming_drop},
+    // FFV1 takes the frame buffer's own bgr0 pixels and FLAC the 16-bit
+    // samples: nothing is converted, so every pixel and sample survives.
+    {".mkv", 1, "matroska", "", "ffv1", "level=3:slices=4", -1, 0, "flac", "", 0,
+     record_priming_drop},
+};
+
+const record_format *record_out_kind(const char *file, int lossless) {
+    size_t n = strlen(file);
+    for (const record_format &f : record_formats) {
+        size_t m = strlen(f.extension);
+        if (f.lossless == lossless && n > m && strcasecmp(file + n - m, f.extension) == 0)
+            return &f;
+    }
+    return nullptr;
+}
 
 struct record_out {
+    const char *name;  // the file, as messages say it
+    int priming;       // the format's record_priming_*
     AVFormatContext *file;
     int opened;  // the file's I/O is open
     AVCodecContext *video;
@@ -51,6 +82,25 @@ __attribute__((format(printf, 1, 3))) static int record_out_fail(const char *wha
     return 0;
 }
 
+// Keeps the sound encoder's lead-in (initial_padding, in its time base: the
+// first packets are stamped before 0) off the clock: a file's music starts
+// at 0 with its picture. With CodecDelay, Matroska stores each time plus the
+// delay, which players subtract; where nothing signals it, the lead-in
+// packets go (the first 23 ms of AAC then fade in). 0: leave packet out.
+static int record_out_priming(const record_out *out, const AVCodecContext *encoder,
+                              AVPacket *packet) {
+    switch (out->priming) {
+        case record_priming_codec_delay:
+            packet->pts += encoder->initial_padding;
+            packet->dts += encoder->initial_padding;
+            return 1;
+        case record_priming_drop:
+            return packet->pts + packet->duration > 0;
+        default:
+            return 1;
+    }
+}
+
 // Sends frame (null: drain) to encoder and writes every packet it gives.
 static int record_out_encode(record_out *out, AVCodecContext *encoder, AVStream *stream,
                              AVFrame *frame) {
@@ -60,10 +110,14 @@ static int record_out_encode(record_out *out, AVCodecContext *encoder, AVStream 
         err = avcodec_receive_packet(encoder, out->packet);
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return 1;
         if (err < 0) return record_out_fail("encoding failed", err);
+        if (encoder == out->audio && !record_out_priming(out, encoder, out->packet)) {
+            av_packet_unref(out->packet);
+            continue;
+        }
         av_packet_rescale_ts(out->packet, encoder->time_base, stream->time_base);
         out->packet->stream_index = stream->index;
         err = av_interleaved_write_frame(out->file, out->packet);
-        if (err < 0) return record_out_fail("cannot write the file", err);
+        if (err < 0) return record_out_fail("cannot write %s", err, out->name);
     }
 }
 
@@ -76,26 +130,34 @@ static AVCodecContext *record_out_encoder(const AVCodec *codec, const AVFormatCo
     return c;
 }
 
-// Opens c with options; an option the encoder does not know is a fault of
-// ours, not something to pass over.
+// An option that the encoder or muxer (named who) does not know is a fault
+// of ours, not something to pass over: 0 after the message if dict, what
+// it did not take, holds any.
+static int record_out_all_taken(AVDictionary **dict, const char *who) {
+    const AVDictionaryEntry *unknown = av_dict_get(*dict, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    if (unknown) fprintf(stderr, "demo_record: %s has no option %s\n", who, unknown->key);
+    av_dict_free(dict);
+    return unknown == nullptr;
+}
+
+// Opens c with options.
 static int record_out_open_encoder(AVCodecContext *c, const AVCodec *codec, const char *options,
                                    const char *what) {
     AVDictionary *dict = nullptr;
     int err = av_dict_parse_string(&dict, options, "=", ":", 0);
     if (err >= 0) err = avcodec_open2(c, codec, &dict);
-    const AVDictionaryEntry *unknown = av_dict_get(dict, "", nullptr, AV_DICT_IGNORE_SUFFIX);
-    if (err >= 0 && unknown) {
-        fprintf(stderr, "demo_record: %s has no option %s\n", codec->name, unknown->key);
+    if (err < 0) {
         av_dict_free(&dict);
-        return 0;
+        return record_out_fail("cannot open the %s encoder %s", err, what, codec->name);
     }
-    av_dict_free(&dict);
-    if (err < 0) return record_out_fail("cannot open the %s encoder %s", err, what, codec->name);
-    return 1;
+    return record_out_all_taken(&dict, codec->name);
 }
 
 static int record_out_open_video(record_out *out, const AVCodec *codec, const record_format *format,
-                                 int width, int height, int fps) {
+                                 const record_settings *settings) {
+    int width = settings->width;
+    int height = settings->height;
+    int fps = settings->fps;
     AVCodecContext *c = out->video = record_out_encoder(codec, out->file);
     if (!c) return record_out_fail("cannot set up the picture encoder", AVERROR(ENOMEM));
     c->width = width;
@@ -105,14 +167,24 @@ static int record_out_open_video(record_out *out, const AVCodec *codec, const re
     c->gop_size = 2 * fps;
     c->pix_fmt = format->yuv ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGR0;
     if (format->yuv) {
-        // What swscale writes by default: BT.601 in the limited range, so
-        // players convert it back with the same matrix.
-        c->colorspace = AVCOL_SPC_SMPTE170M;
-        c->color_primaries = AVCOL_PRI_SMPTE170M;
-        c->color_trc = AVCOL_TRC_SMPTE170M;
+        // What the pixels are: sRGB (BT.709 primaries, sRGB's curve), put
+        // into YUV by the BT.709 matrix in the limited range, which the
+        // conversion below is set to.
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_IEC61966_2_1;
         c->color_range = AVCOL_RANGE_MPEG;
+    } else {
+        c->colorspace = AVCOL_SPC_RGB;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_IEC61966_2_1;
+        c->color_range = AVCOL_RANGE_JPEG;
     }
-    if (!record_out_open_encoder(c, codec, format->video_options, "picture")) return 0;
+    std::string options = format->video_options;
+    if (format->crf_default >= 0)
+        options +=
+            ":crf=" + std::to_string(settings->crf >= 0 ? settings->crf : format->crf_default);
+    if (!record_out_open_encoder(c, codec, options.c_str(), "picture")) return 0;
     int err;
 
     out->video_stream = avformat_new_stream(out->file, nullptr);
@@ -132,7 +204,12 @@ static int record_out_open_video(record_out *out, const AVCodec *codec, const re
     if (format->yuv) {
         out->scale = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height,
                                     AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!out->scale) return record_out_fail("cannot convert pictures", AVERROR(EINVAL));
+        // Full-range RGB in, the tagged matrix and range out; swscale's
+        // own default would be BT.601.
+        const int *bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        if (!out->scale ||
+            sws_setColorspaceDetails(out->scale, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
+            return record_out_fail("cannot convert pictures", AVERROR(EINVAL));
     }
     return 1;
 }
@@ -202,8 +279,8 @@ static const AVCodec *record_out_find(const char *name) {
     return codec;
 }
 
-record_out *record_out_open(const char *path, const record_format *format, int width, int height,
-                            int fps, int rate) {
+record_out *record_out_open(const char *path, const record_format *format,
+                            const record_settings *settings) {
     // FFmpeg's own log would add lines to our one line per failure.
     av_log_set_level(AV_LOG_QUIET);
     const AVCodec *video = record_out_find(format->video_encoder);
@@ -214,6 +291,8 @@ record_out *record_out_open(const char *path, const record_format *format, int w
         record_out_fail("out of memory", AVERROR(ENOMEM));
         return nullptr;
     }
+    out->name = settings->name;
+    out->priming = format->priming;
     int err = avformat_alloc_output_context2(&out->file, nullptr, format->muxer, path);
     out->packet = av_packet_alloc();
     if (err < 0 || !out->packet) {
@@ -221,21 +300,33 @@ record_out *record_out_open(const char *path, const record_format *format, int w
         record_out_free(out);
         return nullptr;
     }
-    if (!record_out_open_video(out, video, format, width, height, fps) ||
-        !record_out_open_audio(out, audio, format->audio_options, rate)) {
+    if (!record_out_open_video(out, video, format, settings) ||
+        !record_out_open_audio(out, audio, format->audio_options, settings->rate)) {
         record_out_free(out);
         return nullptr;
     }
+    // Times stay as given (the priming above put the sound's first sample
+    // at 0): shifting what looks early would move the picture off 0.
+    if (format->priming != record_priming_muxer)
+        out->file->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+    av_dict_set(&out->file->metadata, "title", settings->title, 0);
     err = avio_open(&out->file->pb, path, AVIO_FLAG_WRITE);
     if (err < 0) {
-        record_out_fail("cannot write %s", err, path);
+        record_out_fail("cannot write %s", err, out->name);
         record_out_free(out);
         return nullptr;
     }
     out->opened = 1;
-    err = avformat_write_header(out->file, nullptr);
+    AVDictionary *dict = nullptr;
+    err = av_dict_parse_string(&dict, format->muxer_options, "=", ":", 0);
+    if (err >= 0) err = avformat_write_header(out->file, &dict);
     if (err < 0) {
-        record_out_fail("cannot write the file", err);
+        av_dict_free(&dict);
+        record_out_fail("cannot write %s", err, out->name);
+        record_out_free(out);
+        return nullptr;
+    }
+    if (!record_out_all_taken(&dict, format->muxer)) {
         record_out_free(out);
         return nullptr;
     }
@@ -319,10 +410,10 @@ int record_out_finish(record_out *out) {
     if (!record_out_encode(out, out->video, out->video_stream, nullptr)) return 0;
     if (!record_out_encode(out, out->audio, out->audio_stream, nullptr)) return 0;
     int err = av_write_trailer(out->file);
-    if (err < 0) return record_out_fail("cannot write the file", err);
+    if (err < 0) return record_out_fail("cannot write %s", err, out->name);
     err = avio_closep(&out->file->pb);
     out->opened = 0;
-    if (err < 0) return record_out_fail("cannot write the file", err);
+    if (err < 0) return record_out_fail("cannot write %s", err, out->name);
     return 1;
 }
 

@@ -9,12 +9,6 @@ DEMO_STATS_RE='^([0-9]+) frames in ([0-9]+\.[0-9]{2}) seconds \(([0-9]+\.[0-9]{2
 export ASAN_OPTIONS=${ASAN_OPTIONS:-verify_asan_link_order=0:detect_leaks=0}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
-# demo_dir NAME: a working directory holding the real test.xm; prints it.
-demo_dir() {
-    local dir=$E2E_TMP/$1
-    mkdir -p "$dir" && cp "$OUT/test.xm" "$dir/test.xm" && echo "$dir"
-}
-
 # demo_expect_stats FILE: the fourth line is a statistics line; sets
 # DEMO_FRAMES, DEMO_SECONDS and DEMO_RATE.
 demo_expect_stats() {

@@ -6,7 +6,7 @@
 e2e_init demo_escape
 e2e_xvfb 24
 
-dir=$(demo_dir run)
+dir=$(e2e_music_dir run)
 cd "$dir" || e2e_fail "no run dir"
 {
     timeout 30 "$OUT/demo_windowed" 2>err.txt

@@ -6,7 +6,7 @@
 e2e_init demo_full_run
 e2e_xvfb 24
 
-dir=$(demo_dir run)
+dir=$(e2e_music_dir run)
 cd "$dir" || e2e_fail "no run dir"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$E2E_TMP/audio.raw \
     timeout 60 faketime -f '+0 x20' "$OUT/demo_windowed" >out.txt 2>err.txt

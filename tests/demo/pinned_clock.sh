@@ -5,7 +5,7 @@
 . "$SRC/tests/demo/common.sh"
 e2e_init demo_pinned_clock
 e2e_xvfb 24
-dir=$(demo_dir run)
+dir=$(e2e_music_dir run)
 cd "$dir" || e2e_fail "no run dir"
 shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
 

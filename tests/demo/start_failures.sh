@@ -35,13 +35,13 @@ if [ "$(id -u)" != 0 ]; then
     expect_failure "unreadable" "$d" "Sound load error"$'\n'
 fi
 
-expect_failure "no audio output" "$(demo_dir noaudio)" "Sound init error"$'\n' \
+expect_failure "no audio output" "$(e2e_music_dir noaudio)" "Sound init error"$'\n' \
     SDL_AUDIODRIVER=nonexistent
 
 # No display: the music has started, the frame buffer is there, the display
 # is not; "Set up, starting demo" never comes.
-expect_failure "DISPLAY unset" "$(demo_dir nodisplay)" "Unable to open display"$'\n' -u DISPLAY
-expect_failure "no server on the display" "$(demo_dir noserver)" "Unable to open display"$'\n' \
+expect_failure "DISPLAY unset" "$(e2e_music_dir nodisplay)" "Unable to open display"$'\n' -u DISPLAY
+expect_failure "no server on the display" "$(e2e_music_dir noserver)" "Unable to open display"$'\n' \
     DISPLAY="$(e2e_unused_display)"
 
 # A module cut after its header loads and plays what there is: the demo runs

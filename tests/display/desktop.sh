@@ -65,7 +65,7 @@ expect_full_run() {
     [ "$DEMO_FRAMES" -gt 0 ] || e2e_fail "full run: no frames shown"
 }
 
-dir=$(demo_dir run) || e2e_fail "no run dir"
+dir=$(e2e_music_dir run) || e2e_fail "no run dir"
 case $desktop in
 openbox)
     e2e_xvfb 24

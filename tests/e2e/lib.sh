@@ -298,3 +298,10 @@ e2e_expect_file_eq() {
     cmp -s "$expf" "$3" && return 0
     e2e_fail "$1: expected $(printf '%s' "$2" | cat -A), got $(cat -A "$3") (cat -A: \$ ends a line)"
 }
+
+# e2e_music_dir NAME: a working directory of the test's own, holding the real
+# test.xm as the programs read it; prints its path.
+e2e_music_dir() {
+    local dir=$E2E_TMP/$1
+    mkdir -p "$dir" && cp "$OUT/test.xm" "$dir/test.xm" && echo "$dir"
+}

@@ -35,7 +35,7 @@ prepare_no_flac_encoder() { export KELVRA_HIDE_ENCODER=flac LD_PRELOAD=$hide; }
 
 for row in "${cases[@]}"; do
     IFS='|' read -r name want_status want_text args <<<"$row"
-    dir=$(record_dir "$name") || e2e_fail "no dir"
+    dir=$(e2e_music_dir "$name") || e2e_fail "no dir"
     (
         cd "$dir" || exit 1
         echo old >demo.mp4
@@ -46,11 +46,8 @@ for row in "${cases[@]}"; do
         if [ "$name" = interrupted ]; then
             timeout 300 "$OUT/demo_record" $args 2>"$E2E_TMP/err.txt" &
             pid=$!
-            # Stop it once it is under way: its file exists beside demo.mp4.
-            for ((i = 0; i < 200; i++)); do
-                ls -A | grep -q '^\.demo\.mp4\.' && break
-                sleep 0.05
-            done
+            # Stop it once it is under way: writing its file.
+            record_wait_writing "$pid"
             kill -TERM "$pid"
             wait "$pid"
         else

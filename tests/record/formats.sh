@@ -20,7 +20,7 @@ lossless) args=(--fps 7 --lossless) file=demo.mkv vcodec=ffv1 pix=bgr0 acodec=fl
 esac
 frames=$((RECORD_SECONDS * fps))
 
-dir=$(record_dir run)
+dir=$(e2e_music_dir run)
 cd "$dir" || e2e_fail "no run dir"
 timeout 300 "$OUT/demo_record" "${args[@]}" "$file" 2>err.txt
 status=$?
@@ -40,8 +40,8 @@ e2e_expect_eq "frames decoded" "$frames" \
     "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
         -of default=nw=1:nk=1 "$file")"
 # The last picture (frames - 1) / fps seconds after the first, to the
-# millisecond that Matroska keeps (its muxer starts both streams late by the
-# sound's priming); the sound as long as the pictures within one frame.
+# millisecond that Matroska keeps; the sound as long as the pictures within
+# one frame.
 span=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 "$file" |
     sort -g | sed -n '1p;$p' | xargs | awk '{ print $2 - $1 }')
 awk -v t="$span" -v n="$frames" -v f="$fps" 'BEGIN { d = t - (n - 1) / f; exit !(d < 0.0015 && d > -0.0015) }' ||
@@ -62,10 +62,10 @@ mp4)
     for k in 0 "$middle" "$last"; do
         "$OUT/cube_frame" "$(record_reading "$k" "$fps")" "$E2E_TMP/expected.ppm" ||
             e2e_fail "cube_frame"
-        # The codec's loss, in the stream's own YUV 4:2:0 (BT.601, as
-        # written): the frames survive encoding.
+        # The codec's loss, in the stream's own YUV 4:2:0 (BT.709, limited
+        # range, as written): the frames survive encoding.
         psnr=$(ffmpeg -hide_banner -nostats -i "$file" -i "$E2E_TMP/expected.ppm" -lavfi \
-            "[0:v]select=eq(n\\,$k),setpts=PTS-STARTPTS[a];[1:v]format=yuv420p,setpts=PTS-STARTPTS[b];[a][b]psnr" \
+            "[0:v]select=eq(n\\,$k),setpts=PTS-STARTPTS[a];[1:v]scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,setpts=PTS-STARTPTS[b];[a][b]psnr" \
             -f null - 2>&1 | sed -n 's/.*PSNR y:.* average:\([0-9.inf]*\).*/\1/p')
         awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || (p != "" && p + 0 >= 35)) }' ||
             e2e_fail "frame $k: PSNR '$psnr' dB against cube_frame in YUV, below 35"
@@ -90,21 +90,8 @@ lossless)
             e2e_fail "frame $k differs from cube_frame"
     done
     e2e_expect_eq "samples" $((RECORD_SECONDS * arate)) "$samples"
-    # The whole sound against the sound layer's own output, through SDL's
-    # disk driver, 41 s in moments under faketime. SDL writes silence until
-    # playback starts.
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$E2E_TMP/played.raw timeout 60 \
-        faketime -f '+0 x32' "$OUT/sound_play" test.xm 48 || e2e_fail "sound_play failed"
-    seconds=$RECORD_SECONDS
-    for f in played sound; do
-        # From the first non-zero sample frame on.
-        skip=$(od -An -v -t x4 -w4 "$E2E_TMP/$f.raw" | awk '$1 != "00000000" { print NR - 1; exit }')
-        [ -n "$skip" ] || e2e_fail "$f: silence only"
-        tail -c +$((skip * 4 + 1)) "$E2E_TMP/$f.raw" | head -c $((seconds * arate * 4)) >"$E2E_TMP/$f.cut"
-    done
-    e2e_expect_eq "played bytes" $((seconds * arate * 4)) "$(stat -c %s "$E2E_TMP/played.cut")"
-    cmp "$E2E_TMP/played.cut" "$E2E_TMP/sound.cut" ||
-        e2e_fail "the $seconds s differ from the sound layer's output"
+    # The whole sound against the sound layer's own output.
+    record_expect_played test.xm "$E2E_TMP/sound.raw"
     ;;
 esac
 e2e_pass

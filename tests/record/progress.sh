@@ -6,7 +6,7 @@
 e2e_init record_progress
 record_need_ffmpeg
 command -v script >/dev/null || e2e_skip "needs script (util-linux) for a terminal"
-dir=$(record_dir run)
+dir=$(e2e_music_dir run)
 cd "$dir" || e2e_fail "no run dir"
 # script gives the program a terminal and copies what it writes to a file.
 timeout 300 script -qefc "'$OUT/demo_record' --fps 3 demo.mkv" "$E2E_TMP/tty.txt" >/dev/null ||
