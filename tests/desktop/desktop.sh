@@ -20,7 +20,7 @@
 case=$1
 e2e_init "desktop_e2e_$case"
 shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
-dir=$(demo_dir run) || e2e_fail "no run dir"
+dir=$(e2e_music_dir run) || e2e_fail "no run dir"
 reading=3.25
 bits=(8 8 8)  # the screen's bits per channel
 

@@ -13,7 +13,7 @@
 . "$SRC/tests/demo/common.sh"
 program=$1 case=$2
 e2e_init "server_lost_${program}_$case"
-dir=$(demo_dir run) || e2e_fail "no run dir"
+dir=$(e2e_music_dir run) || e2e_fail "no run dir"
 cd "$dir" || e2e_fail "no run dir"
 
 # segments: every segment in this IPC namespace (ipcs -m lines).
