@@ -36,10 +36,11 @@ demo_run() {
 demo_run_virtual() {
     echo "No display: running on a private Xvfb (about 41 s)."
     . ../tools/xsession.sh
-    local tmp status window= i
-    tmp=$(mktemp -d "${TMPDIR:-/tmp}/kelvra-demo.XXXXXX")
-    xs_init "$tmp"
-    trap 'xs_stop; rm -rf "$tmp"' EXIT
+    local status window= i
+    # Global: the exit trap runs after this function's locals are gone.
+    demo_tmp=$(mktemp -d "${TMPDIR:-/tmp}/kelvra-demo.XXXXXX")
+    xs_init "$demo_tmp"
+    trap 'xs_stop; rm -rf "$demo_tmp"' EXIT
     xs_xvfb 24 || exit 1
     rm -f demo.raw demo.png demo.wav
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/demo.raw xs_start demo ./demo_windowed
@@ -51,8 +52,8 @@ demo_run_virtual() {
     done
     if [ -z "$window" ]; then
         status=$(xs_wait_exit "$XS_PID" 1)
-        cat "$tmp/demo.out"
-        cat "$tmp/demo.err" >&2
+        cat "$XS_DIR/demo.out"
+        cat "$XS_DIR/demo.err" >&2
         echo "demo_windowed showed no window and ended with status $status" >&2
         [ "$status" -ne 0 ] || status=1
         exit "$status"
@@ -60,8 +61,8 @@ demo_run_virtual() {
     sleep 20
     xs_screenshot "$window" demo.png || echo "No screenshot taken" >&2
     status=$(xs_wait_exit "$XS_PID" 60)
-    cat "$tmp/demo.out"
-    cat "$tmp/demo.err" >&2
+    cat "$XS_DIR/demo.out"
+    cat "$XS_DIR/demo.err" >&2
     if [ "$status" -ne 0 ]; then
         echo "demo_windowed ended with status $status" >&2
         exit "$status"
