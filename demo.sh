@@ -4,6 +4,8 @@
 #                      virtual one, keeping a screenshot taken mid-run
 #                      (out/demo.png) and the music that played (out/demo.wav)
 #   ./demo.sh record   the whole run, picture and music, into out/demo.mp4
+#   ./demo.sh deb      the Debian packages, out/kelvra_VERSION_amd64.deb and
+#                      out/kelvra-record_VERSION_amd64.deb
 # Each step configures out/ with the options it states, whatever an earlier
 # configure (./test.sh's, say) left in the cache.
 set -euo pipefail
@@ -77,11 +79,17 @@ demo_record() {
     echo "Saved out/demo.mp4 (the whole run, picture and music)."
 }
 
+# demo_deb: dpkg-buildpackage on a copy of the tree (tools/make_deb.sh).
+demo_deb() {
+    tools/make_deb.sh out
+}
+
 case ${1:-} in
 "") demo_run ;;
 record) demo_record ;;
+deb) demo_deb ;;
 *)
-    echo "usage: ./demo.sh [record]" >&2
+    echo "usage: ./demo.sh [record|deb]" >&2
     exit 2
     ;;
 esac

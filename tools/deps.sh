@@ -14,14 +14,19 @@ deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev lib
 deps_record=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 # ./demo.sh without a display: a private Xvfb, the screenshot, the music file.
 deps_demo=(xvfb x11-apps x11-utils imagemagick sox xdotool)
+# ./demo.sh deb (tools/make_deb.sh), on top of deps_build and deps_record:
+# Debian's packaging tools and what draws the icons. The three lists are
+# debian/control's Build-Depends (a test checks).
+deps_deb=(dpkg-dev debhelper fakeroot imagemagick)
 # tools/make_pictures.sh
 deps_pictures=(imagemagick)
 # ./test.sh: the tests and benchmarks (on top of deps_build). git and
-# debootstrap make the fresh root; qemu, cpio and the decompressors the VM.
+# debootstrap make the fresh root; qemu, cpio and the decompressors the VM;
+# lintian, desktop-file-utils, appstream and man-db check the packages.
 deps_test=(libgtest-dev libbenchmark-dev clang-format xvfb xdotool faketime x11-apps x11-utils
     imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
     xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd git ffmpeg
-    openbox wmctrl weston xwayland)
+    openbox wmctrl weston xwayland lintian desktop-file-utils appstream man-db)
 
 # deps_ensure PACKAGE...
 deps_ensure() {
