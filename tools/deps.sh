@@ -17,7 +17,7 @@ deps_demo=(xvfb x11-apps x11-utils imagemagick sox xdotool)
 # ./demo.sh deb (tools/make_deb.sh), on top of deps_build and deps_record:
 # Debian's packaging tools and what draws the icons. The three lists are
 # debian/control's Build-Depends (a test checks).
-deps_deb=(dpkg-dev debhelper imagemagick)
+deps_deb=(build-essential dpkg-dev debhelper imagemagick)
 # tools/make_pictures.sh
 deps_pictures=(imagemagick)
 # ./test.sh: the tests and benchmarks (on top of deps_build). git and

@@ -22,10 +22,10 @@ version)
     done
     ;;
 build_deps)
-    # Build-essential stands for the compiler, make and dpkg-dev; the
-    # debhelper-compat relation for debhelper.
+    # Build-Depends leave out build-essential (the compiler, make, dpkg-dev),
+    # which dpkg-buildpackage requires anyway; debhelper-compat is debhelper.
     wanted=$(printf '%s\n' "${deps_build[@]}" "${deps_record[@]}" "${deps_deb[@]}" |
-        grep -vx -e g++ -e make -e dpkg-dev | sort -u)
+        grep -vx -e build-essential -e g++ -e make -e dpkg-dev | sort -u)
     declared=$(sed -n '/^Build-Depends:/,/^[^ ]/p' debian/control | sed '$d' |
         sed 's/^Build-Depends://' | tr ',' '\n' | sed 's/(.*)//; s/ //g; /^$/d' |
         sed 's/^debhelper-compat$/debhelper/' | sort -u)
