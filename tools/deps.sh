@@ -15,8 +15,9 @@ deps_record=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswre
 # ./demo.sh without a display: a private Xvfb, the screenshot, the music file.
 deps_demo=(xvfb x11-apps x11-utils imagemagick sox xdotool)
 # ./demo.sh deb (tools/make_deb.sh), on top of deps_build and deps_record:
-# Debian's packaging tools and what draws the icons. The three lists are
-# debian/control's Build-Depends (a test checks).
+# Debian's packaging tools and what draws the icons. The three lists, less
+# what build-essential stands for, are debian/control's Build-Depends (a
+# test checks).
 deps_deb=(build-essential dpkg-dev debhelper imagemagick)
 # tools/make_pictures.sh
 deps_pictures=(imagemagick)
