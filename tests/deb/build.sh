@@ -7,7 +7,6 @@ e2e_init deb_e2e_build
 for tool in dpkg-buildpackage dh; do
     command -v "$tool" >/dev/null || e2e_fail "no $tool (deps_deb)"
 done
-rm -rf "$DEB_DIR"
 # ctest runs tests side by side: the build takes a share of the machine.
 export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-parallel=4}
 "$SRC/tools/make_deb.sh" "$DEB_DIR" || e2e_fail "tools/make_deb.sh failed"

@@ -61,11 +61,23 @@ deb_root_gate() {
     fresh_root_check
 }
 
+# The roots deb_e2e_install makes (debootstrap refuses a path with a space,
+# so they lie outside OUT); the one made last is named in DEB_DIR/root.path.
+DEB_ROOT_TEMPLATE=/var/tmp/kelvra-deb-root.XXXXXX
+
+# deb_root_made: prints the root named in DEB_DIR/root.path, if it is one of
+# ours (nothing else is ever removed); returns 1 otherwise.
+deb_root_made() {
+    local root
+    root=$(cat "$DEB_DIR/root.path" 2>/dev/null)
+    [[ $root == ${DEB_ROOT_TEMPLATE%XXXXXX}?????? && -d $root ]] || return 1
+    echo "$root"
+}
+
 # deb_root: prints the root the packages are installed in (deb_e2e_install).
 deb_root() {
     local root
-    root=$(cat "$DEB_DIR/root.path" 2>/dev/null)
-    [ -n "$root" ] && [ -d "$root/usr/share/kelvra" ] ||
+    root=$(deb_root_made) && [ -d "$root/usr/share/kelvra" ] ||
         e2e_fail "no root with the packages installed (deb_e2e_install makes it)"
     echo "$root"
 }

@@ -72,10 +72,10 @@ for p in "${DEB_PACKAGES[@]}"; do debs+=("./${p}_${DEB_VERSION}_amd64.deb"); don
 
 case $case in
 install)
-    old=$(cat "$DEB_DIR/root.path" 2>/dev/null) && [ -n "$old" ] && rm -rf "$old"
-    rm -f "$DEB_DIR/root.path"
-    # debootstrap refuses a target with a space; the root lies outside OUT.
-    root=$(mktemp -d /var/tmp/kelvra-deb-root.XXXXXX) || e2e_fail "no root directory"
+    # A root an interrupted run left goes first.
+    old=$(deb_root_made) && rm -rf "$old"
+    rm -f "$DEB_DIR/root.path" "$DEB_DIR/root-files.txt"
+    root=$(mktemp -d "$DEB_ROOT_TEMPLATE") || e2e_fail "no root directory"
     echo "$root" >"$DEB_DIR/root.path"
     fresh_root_make "$DEB_CACHE" "$root" || e2e_fail "no fresh root"
     for p in "${DEB_PACKAGES[@]}"; do cp "$(deb_file "$p")" "$root/root/" || e2e_fail "cp $p"; done
@@ -161,8 +161,7 @@ launcher)
     ends_at_escape launcher "$id"
     ;;
 purge)
-    root=$(cat "$DEB_DIR/root.path" 2>/dev/null)
-    [ -n "$root" ] && [ -d "$root" ] || e2e_skip "no root was made (deb_e2e_install did not run)"
+    root=$(deb_root_made) || e2e_skip "no root was made (deb_e2e_install did not run)"
     e2e_on_exit 'rm -rf "$root" "$DEB_DIR/root.path"'
     [ -s "$DEB_DIR/root-files.txt" ] || e2e_fail "the packages were not installed (deb_e2e_install)"
     in_root apt-get purge -y -q "${DEB_PACKAGES[@]}" </dev/null >"$E2E_TMP/purge.log" 2>&1 ||
