@@ -54,6 +54,13 @@ for p in "${DEB_PACKAGES[@]}"; do
             e2e_fail "$p: no manual page for $prog"
     done
 done
+if [ "$where" = installed ]; then
+    data=$root/usr/share/kelvra
+else
+    deb_unpack "$E2E_TMP/pkg"
+    data=$E2E_TMP/pkg/usr/share/kelvra
+fi
+cmp -s "$SRC/assets/test.xm" "$data/test.xm" || e2e_fail "/usr/share/kelvra/test.xm is not assets/test.xm"
 grep -qx /usr/bin/demo_desktop "$E2E_TMP/kelvra.listed" ||
     echo "note: this build has no demo_desktop (it comes with its own branch)"
 
