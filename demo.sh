@@ -4,6 +4,7 @@
 #                      virtual one, keeping a screenshot taken mid-run
 #                      (out/demo.png) and the music that played (out/demo.wav)
 #   ./demo.sh record   the whole run, picture and music, into out/demo.mp4
+#   ./demo.sh desktop  demo_desktop on $DISPLAY, filling the screen (needs a display)
 #   ./demo.sh deb      the Debian packages, out/kelvra_VERSION_amd64.deb and
 #                      out/kelvra-record_VERSION_amd64.deb
 # Each step configures out/ with the options it states, whatever an earlier
@@ -79,6 +80,20 @@ demo_record() {
     echo "Saved out/demo.mp4 (the whole run, picture and music)."
 }
 
+# demo_desktop: filling a screen means the user's own: with no display,
+# say so rather than fill an invisible one.
+demo_desktop() {
+    if [ -z "${DISPLAY:-}" ]; then
+        echo "./demo.sh desktop fills your screen, but no X display is set (DISPLAY)." >&2
+        echo "Run it in a desktop session, or ./demo.sh for a run on a virtual display." >&2
+        exit 1
+    fi
+    deps_ensure "${deps_build[@]}"
+    deps_build_quietly out "${demo_options[@]}" -- demo_desktop
+    cd out  # test.xm sits beside the program
+    exec ./demo_desktop
+}
+
 # demo_deb: dpkg-buildpackage on a copy of the tree (tools/make_deb.sh).
 demo_deb() {
     tools/make_deb.sh out
@@ -87,9 +102,10 @@ demo_deb() {
 case ${1:-} in
 "") demo_run ;;
 record) demo_record ;;
+desktop) demo_desktop ;;
 deb) demo_deb ;;
 *)
-    echo "usage: ./demo.sh [record|deb]" >&2
+    echo "usage: ./demo.sh [record|desktop|deb]" >&2
     exit 2
     ;;
 esac

@@ -170,12 +170,13 @@ PTC_FORMAT_AVX2 static inline __m256i pixel16(const uint32_t *src) {
 // program, so the pixels need not pass through the cache; measured faster
 // into a shared image together with three images in turn. They need a
 // 32-byte aligned destination, which whole 16-bit pixels reach only from
-// an even address.
-template <typename pack>
-PTC_FORMAT_AVX2 static void row_16_avx2(const uint32_t *src, int width, unsigned char *dst) {
+// an even address. The kept variant stores through the cache, for a row
+// that is read again (the scaled conversion's scratch row).
+template <typename pack, bool stream>
+PTC_FORMAT_AVX2 static void row_16_avx2_stores(const uint32_t *src, int width, unsigned char *dst) {
     int x = 0;
     const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
-    if (at % 2 == 0) {
+    if (stream && at % 2 == 0) {
         int head = static_cast<int>((32 - at % 32) % 32 / 2);
         x = head < width ? head : width;
         span_16<pack>(src, 0, x, dst);
@@ -186,6 +187,30 @@ PTC_FORMAT_AVX2 static void row_16_avx2(const uint32_t *src, int width, unsigned
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 2 * x), pixel16<pack>(src + x));
     }
     span_16<pack>(src, x, width, dst);
+}
+
+template <typename pack>
+PTC_FORMAT_AVX2 static void row_16_avx2(const uint32_t *src, int width, unsigned char *dst) {
+    row_16_avx2_stores<pack, true>(src, width, dst);
+}
+
+template <typename pack>
+PTC_FORMAT_AVX2 static void row_16_avx2_kept(const uint32_t *src, int width, unsigned char *dst) {
+    row_16_avx2_stores<pack, false>(src, width, dst);
+}
+
+// The copy of a converted row that streams like the conversion itself:
+// bytes up to the first 32-byte boundary and after the last one go through
+// memcpy, so any start and length work.
+PTC_FORMAT_AVX2 static void copy_streaming(const unsigned char *src, size_t n, unsigned char *dst) {
+    size_t head = (32 - reinterpret_cast<uintptr_t>(dst) % 32) % 32;
+    if (head > n) head = n;
+    memcpy(dst, src, head);
+    size_t i = head;
+    for (; i + 32 <= n; i += 32)
+        _mm256_stream_si256(reinterpret_cast<__m256i *>(dst + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i)));
+    memcpy(dst + i, src + i, n - i);
 }
 #endif
 
@@ -305,10 +330,75 @@ static void row_xrgb8888(const uint32_t *src, int width, unsigned char *dst) {
     memcpy(dst, src, static_cast<size_t>(width) * 4);
 }
 
+// Widening a row k times for the scaled conversion: pixel i of the wide row
+// is source pixel i / k. Each function writes pixels [first, first + n) of
+// src's wide row into wide. Converting the wide row afterwards keeps every
+// format's rule in its row function alone.
+using widen_fn = void (*)(const uint32_t *src, int k, size_t first, int n, uint32_t *wide);
+
+// Whole runs of a fixed factor: a loop the compiler vectorises for the
+// baseline (SSE2) as fast as shuffles written out, so the plain and SSE2
+// levels share it.
+template <int k>
+static void widen_runs(const uint32_t *s, int pixels, uint32_t *wide) {
+    for (int x = 0; x < pixels; x++)
+        for (int c = 0; c < k; c++)
+            wide[x * k + c] = s[x];
+}
+
+static void widen_plain(const uint32_t *src, int k, size_t first, int n, uint32_t *wide) {
+    const uint32_t *s = src + first / static_cast<size_t>(k);
+    // The first run may have begun in an earlier piece.
+    int run = k - static_cast<int>(first % static_cast<size_t>(k));
+    int i = 0;
+    if (run == k && k >= 2 && k <= 8) {
+        using runs_fn = void (*)(const uint32_t *s, int pixels, uint32_t *wide);
+        static const runs_fn runs[] = {widen_runs<2>, widen_runs<3>, widen_runs<4>, widen_runs<5>,
+                                       widen_runs<6>, widen_runs<7>, widen_runs<8>};
+        const int pixels = n / k;
+        runs[k - 2](s, pixels, wide);
+        s += pixels;
+        i = pixels * k;
+    }
+    for (; i < n; s++, run = k) {
+        const int end = n - i < run ? n : i + run;
+        for (; i < end; i++)
+            wide[i] = *s;
+    }
+}
+
+#if PTC_FORMAT_X86
+// Up to k = 8, from a source pixel boundary: eight source pixels make k
+// vectors, lane j of vector v holding pixel (8v + j) / k (for k = 3, a
+// third faster than the compiler's loop; the same for 2 and 4).
+PTC_FORMAT_AVX2 static void widen_avx2(const uint32_t *src, int k, size_t first, int n,
+                                       uint32_t *wide) {
+    int i = 0;
+    if (k <= 8 && first % static_cast<size_t>(k) == 0) {
+        __m256i order[8];
+        for (int v = 0; v < k; v++) {
+            alignas(32) int lanes[8];
+            for (int j = 0; j < 8; j++)
+                lanes[j] = (8 * v + j) / k;
+            order[v] = _mm256_load_si256(reinterpret_cast<const __m256i *>(lanes));
+        }
+        const uint32_t *s = src + first / static_cast<size_t>(k);
+        __m256i *w = reinterpret_cast<__m256i *>(wide);
+        for (; i + 8 * k <= n; i += 8 * k, s += 8) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+            for (int v = 0; v < k; v++)
+                _mm256_storeu_si256(w++, _mm256_permutevar8x32_epi32(p, order[v]));
+        }
+    }
+    widen_plain(src, k, first + static_cast<size_t>(i), n - i, wide + i);
+}
+#endif
+
 // The conversions of each format at each level; a level the build lacks
-// falls back to the one below.
+// falls back to the one below. avx2_kept is the AVX2 conversion with its
+// stores through the cache where avx2 streams them, else avx2 itself.
 struct level_rows {
-    row_fn plain, sse2, avx2;
+    row_fn plain, sse2, avx2, avx2_kept;
 };
 
 #ifdef __SSE2__
@@ -321,11 +411,16 @@ struct level_rows {
 #else
 #define PTC_FORMAT_AVX2_OR(f, below) below
 #endif
-#define PTC_FORMAT_ROWS(plain, sse2, avx2)                            \
-    level_rows {                                                      \
-        plain, PTC_FORMAT_SSE2_OR(sse2, plain),                       \
-            PTC_FORMAT_AVX2_OR(avx2, PTC_FORMAT_SSE2_OR(sse2, plain)) \
+#define PTC_FORMAT_ROWS_KEPT(plain, sse2, avx2, avx2_kept)                 \
+    level_rows {                                                           \
+        plain, PTC_FORMAT_SSE2_OR(sse2, plain),                            \
+            PTC_FORMAT_AVX2_OR(avx2, PTC_FORMAT_SSE2_OR(sse2, plain)),     \
+            PTC_FORMAT_AVX2_OR(avx2_kept, PTC_FORMAT_SSE2_OR(sse2, plain)) \
     }
+#define PTC_FORMAT_ROWS(plain, sse2, avx2) PTC_FORMAT_ROWS_KEPT(plain, sse2, avx2, avx2)
+#define PTC_FORMAT_ROWS_16(pack)                                                   \
+    PTC_FORMAT_ROWS_KEPT(row_16_plain<pack>, row_16_sse2<pack>, row_16_avx2<pack>, \
+                         row_16_avx2_kept<pack>)
 
 #if PTC_FORMAT_X86
 PTC_FORMAT_AVX2 static void fence_streaming_stores() {
@@ -336,7 +431,7 @@ PTC_FORMAT_AVX2 static void fence_streaming_stores() {
 static level_rows rows_of(ptc_format f) {
     switch (f) {
         case ptc_format_xrgb8888:
-            return {row_xrgb8888, row_xrgb8888, row_xrgb8888};
+            return {row_xrgb8888, row_xrgb8888, row_xrgb8888, row_xrgb8888};
         case ptc_format_xbgr8888:
             return PTC_FORMAT_ROWS(row_xbgr8888_plain, row_xbgr8888_sse2, row_xbgr8888_avx2);
         case ptc_format_rgb888:
@@ -344,21 +439,17 @@ static level_rows rows_of(ptc_format f) {
         case ptc_format_bgr888:
             return PTC_FORMAT_ROWS(row_24_plain<true>, row_24_words<true>, row_24_avx2<true>);
         case ptc_format_rgb565:
-            return PTC_FORMAT_ROWS(row_16_plain<pack_rgb565>, row_16_sse2<pack_rgb565>,
-                                   row_16_avx2<pack_rgb565>);
+            return PTC_FORMAT_ROWS_16(pack_rgb565);
         case ptc_format_bgr565:
-            return PTC_FORMAT_ROWS(row_16_plain<pack_bgr565>, row_16_sse2<pack_bgr565>,
-                                   row_16_avx2<pack_bgr565>);
+            return PTC_FORMAT_ROWS_16(pack_bgr565);
         case ptc_format_rgb555:
-            return PTC_FORMAT_ROWS(row_16_plain<pack_rgb555>, row_16_sse2<pack_rgb555>,
-                                   row_16_avx2<pack_rgb555>);
+            return PTC_FORMAT_ROWS_16(pack_rgb555);
         case ptc_format_bgr555:
-            return PTC_FORMAT_ROWS(row_16_plain<pack_bgr555>, row_16_sse2<pack_bgr555>,
-                                   row_16_avx2<pack_bgr555>);
+            return PTC_FORMAT_ROWS_16(pack_bgr555);
         case ptc_format_none:
             break;
     }
-    return {nullptr, nullptr, nullptr};
+    return {nullptr, nullptr, nullptr, nullptr};
 }
 
 ptc_format_level ptc_format_level_best() {
@@ -385,25 +476,86 @@ bool ptc_format_level_force(ptc_format_level level) {
     return true;
 }
 
-void ptc_format_convert(ptc_format f, const uint32_t *src, int width, int height, void *dst,
-                        size_t dst_pitch) {
-    if (width <= 0 || height <= 0) return;
-    // The frame buffer's own format: one copy when the rows are packed.
-    if (f == ptc_format_xrgb8888 && dst_pitch == static_cast<size_t>(width) * 4) {
-        memcpy(dst, src, dst_pitch * static_cast<size_t>(height));
-        return;
-    }
+// The conversion of a row at a level; kept: with its stores through the cache.
+static row_fn row_at(const level_rows &rows, ptc_format_level level, bool kept) {
+    if (level == ptc_format_level_avx2) return kept ? rows.avx2_kept : rows.avx2;
+    return level == ptc_format_level_sse2 ? rows.sse2 : rows.plain;
+}
+
+// The copy of a converted row to another row of its block.
+using copy_fn = void (*)(const unsigned char *src, size_t n, unsigned char *dst);
+
+static void copy_cached(const unsigned char *src, size_t n, unsigned char *dst) {
+    memcpy(dst, src, n);
+}
+
+void ptc_format_convert_scaled(ptc_format f, const uint32_t *src, size_t src_pitch, int width,
+                               int height, int k, void *dst, size_t dst_pitch) {
+    if (width <= 0 || height <= 0 || k <= 0) return;
     const level_rows rows = rows_of(f);
-    row_fn row = ptc_format_level_now == ptc_format_level_avx2   ? rows.avx2
-                 : ptc_format_level_now == ptc_format_level_sse2 ? rows.sse2
-                                                                 : rows.plain;
-    if (!row) return;
+    const ptc_format_level level = ptc_format_level_now;
     unsigned char *d = static_cast<unsigned char *>(dst);
-    for (int y = 0; y < height; y++)
-        row(src + static_cast<size_t>(y) * width, width, d + static_cast<size_t>(y) * dst_pitch);
+    if (k == 1) {
+        // The frame buffer's own format: one copy when both are packed.
+        if (f == ptc_format_xrgb8888 && src_pitch == static_cast<size_t>(width) &&
+            dst_pitch == static_cast<size_t>(width) * 4) {
+            memcpy(dst, src, dst_pitch * static_cast<size_t>(height));
+            return;
+        }
+        const row_fn row = row_at(rows, level, false);
+        if (!row) return;
+        for (int y = 0; y < height; y++)
+            row(src + static_cast<size_t>(y) * src_pitch, width,
+                d + static_cast<size_t>(y) * dst_pitch);
+    } else {
+        // Each source row is widened and converted once, a piece at a time
+        // (the scratch rows stay in the first-level cache), then copied to
+        // the k rows of its block. A format whose conversion streams its
+        // stores converts into a scratch row and streams the copies; the
+        // others convert into the block's top row and copy that.
+        const row_fn row = row_at(rows, level, true);
+        if (!row) return;
+        const bool streams = row != row_at(rows, level, false);
+        widen_fn widen = widen_plain;
+        copy_fn copy = copy_cached;
+#if PTC_FORMAT_X86
+        if (level == ptc_format_level_avx2) widen = widen_avx2;
+        if (streams) copy = copy_streaming;
+#endif
+        const size_t bytes = static_cast<size_t>(ptc_format_bytes(f));
+        const int piece_most = 2048;
+        // Up to k = 8, pieces hold whole groups of eight source pixels,
+        // the vector widenings' unit.
+        const size_t piece =
+            static_cast<size_t>(k <= 8 ? piece_most / (8 * k) * (8 * k) : piece_most);
+        alignas(32) uint32_t wide[piece_most];
+        alignas(32) unsigned char scratch[piece_most * 4];
+        const size_t wide_width = static_cast<size_t>(k) * static_cast<size_t>(width);
+        for (int y = 0; y < height; y++) {
+            const uint32_t *s = src + static_cast<size_t>(y) * src_pitch;
+            unsigned char *top = d + static_cast<size_t>(y) * static_cast<size_t>(k) * dst_pitch;
+            for (size_t first = 0; first < wide_width; first += piece) {
+                const int n =
+                    static_cast<int>(wide_width - first < piece ? wide_width - first : piece);
+                const size_t n_bytes = static_cast<size_t>(n) * bytes;
+                unsigned char *at = top + first * bytes;
+                widen(s, k, first, n, wide);
+                unsigned char *converted = streams ? scratch : at;
+                row(wide, n, converted);
+                for (int r = streams ? 0 : 1; r < k; r++)
+                    copy(converted, n_bytes, at + static_cast<size_t>(r) * dst_pitch);
+            }
+        }
+    }
 #if PTC_FORMAT_X86
     // Streaming stores are weakly ordered: all of them reach memory before
     // the caller has the server (or the screen) read the pixels.
-    if (ptc_format_level_now == ptc_format_level_avx2) fence_streaming_stores();
+    if (level == ptc_format_level_avx2) fence_streaming_stores();
 #endif
+}
+
+void ptc_format_convert(ptc_format f, const uint32_t *src, int width, int height, void *dst,
+                        size_t dst_pitch) {
+    if (width <= 0) return;
+    ptc_format_convert_scaled(f, src, static_cast<size_t>(width), width, height, 1, dst, dst_pitch);
 }

@@ -177,7 +177,10 @@ int main(int argc, char **argv) {
     }
 
     std::string temp;
-    if (!record_make_temp(file, &temp)) return 1;
+    if (!record_make_temp(file, &temp)) {
+        sound_module_free(module);
+        return 1;
+    }
     struct sigaction sa = {};
     sa.sa_handler = record_on_signal;
     sigaction(SIGINT, &sa, nullptr);

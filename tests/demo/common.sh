@@ -26,3 +26,56 @@ demo_expect_stats() {
     DEMO_RATE=${BASH_REMATCH[3]}
 }
 
+
+# demo_pinned_start PROGRAM DIR READING SHIM: runs PROGRAM (in $OUT) in DIR
+# with its clock pinned at READING by the preloaded SHIM, standard output
+# through a pipe into DIR/out.txt, standard error in DIR/err.txt and the
+# status in DIR/status.txt; sets DEMO_PIPELINE, DEMO_WIN (its window), and
+# DEMO_PID from the window's _NET_WM_PID (which must be the program's).
+demo_pinned_start() {
+    local program=$1 dir=$2 pid
+    rm -f "$dir/status.txt"
+    (
+        cd "$dir" || exit
+        KELVRA_CLOCK_READING=$3 LD_PRELOAD=$4 timeout 30 "$OUT/$program" 2>err.txt
+        echo $? >status.txt
+    ) | cat >"$dir/out.txt" &
+    DEMO_PIPELINE=$!
+    DEMO_WIN=$(e2e_wait_window Kelvra) || e2e_fail "no window: $(cat "$dir/err.txt")"
+    pid=$(xprop -id "$DEMO_WIN" _NET_WM_PID | sed -n 's/^_NET_WM_PID(CARDINAL) = \([0-9]*\)$/\1/p')
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f "$OUT/$program")" ] ||
+        e2e_fail "_NET_WM_PID '$pid' is not $program's"
+    DEMO_PID=$pid
+}
+
+# demo_expect_quit_ending WHAT DIR: the run of demo_pinned_start ended as on
+# Escape: status 1, the hook's line alone on standard error, what was printed
+# still through the pipe, no segment of the program's left.
+demo_expect_quit_ending() {
+    local dir=$2 i
+    for ((i = 0; i < 500; i++)); do
+        [ -s "$dir/status.txt" ] && break
+        sleep 0.02
+    done
+    wait "$DEMO_PIPELINE"
+    e2e_expect_eq "$1: exit status" 1 "$(cat "$dir/status.txt" 2>/dev/null)"
+    e2e_expect_file_eq "$1: standard error" "ptc_cleanup_callback()"$'\n' "$dir/err.txt"
+    e2e_expect_file_eq "$1: standard output" "$DEMO_BANNER"$'\n'"Set up, starting demo"$'\n' \
+        "$dir/out.txt"
+    e2e_no_shm_left "$DEMO_PID" || e2e_fail "$1: shared memory left"
+}
+
+# demo_expect_identity WINDOW PROGRAM: the names, the class, the process's
+# machine and the close protocol of PROGRAM's window.
+demo_expect_identity() {
+    local props
+    props=$(xprop -id "$1")
+    grep -qxF 'WM_NAME(STRING) = "Kelvra"' <<<"$props" || e2e_fail "no Latin-1 name: $props"
+    grep -qxF '_NET_WM_NAME(UTF8_STRING) = "Kelvra"' <<<"$props" || e2e_fail "no UTF-8 name: $props"
+    grep -qxF "WM_CLASS(STRING) = \"$2\", \"Kelvra\"" <<<"$props" ||
+        e2e_fail "no class: $props"
+    grep -qxF "WM_CLIENT_MACHINE(STRING) = \"$(uname -n)\"" <<<"$props" ||
+        e2e_fail "no client machine: $props"
+    grep -qF 'WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW' <<<"$props" ||
+        e2e_fail "no WM_DELETE_WINDOW: $props"
+}

@@ -12,56 +12,10 @@ desktop=$1
 e2e_init "display_desktop_$desktop"
 shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
 
-# openbox_start: an Xvfb with openbox managing it, once the window manager
-# has announced itself.
-openbox_start() {
-    local i
-    command -v openbox >/dev/null && command -v wmctrl >/dev/null || e2e_fail "no openbox or wmctrl"
-    e2e_xvfb 24
-    e2e_start openbox openbox --sm-disable
-    for ((i = 0; i < 100; i++)); do
-        wmctrl -m 2>/dev/null | grep -q '^Name: Openbox' && return 0
-        sleep 0.1
-    done
-    e2e_fail "openbox did not start: $(cat "$E2E_TMP/openbox.err")"
-}
-
-# weston_start: weston headless with Xwayland; exports DISPLAY (Xwayland
-# itself starts on the first X connection).
-weston_start() {
-    local log=$E2E_TMP/weston.log i
-    command -v weston >/dev/null && command -v Xwayland >/dev/null || e2e_fail "no weston or Xwayland"
-    export XDG_RUNTIME_DIR=$E2E_TMP/xdg
-    mkdir -m 700 "$XDG_RUNTIME_DIR" || e2e_fail "no runtime dir"
-    weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 --xwayland \
-        --socket=wayland-kelvra --idle-time=0 --log="$log" >"$E2E_TMP/weston.out" 2>&1 </dev/null &
-    XS_SERVERS+=("$!")  # stopped with TERM, so that it takes Xwayland along
-    for ((i = 0; i < 100; i++)); do
-        DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" 2>/dev/null)
-        [ -n "$DISPLAY" ] && export DISPLAY && return 0
-        sleep 0.1
-    done
-    e2e_fail "weston gave no X display: $(tail -n 5 "$log")"
-}
-
-# pinned_start READING: demo_windowed with its clock pinned, standard output
-# through a pipe into $dir/out.txt; sets WIN, and DEMO_PID from the window's
-# _NET_WM_PID (which must be the program's).
+# pinned_start READING: demo_windowed with its clock pinned (below).
 pinned_start() {
-    local pid
-    rm -f "$dir/status.txt"
-    (
-        cd "$dir" || exit
-        KELVRA_CLOCK_READING=$1 LD_PRELOAD=$shim \
-            timeout 30 "$OUT/demo_windowed" 2>err.txt
-        echo $? >status.txt
-    ) | cat >"$dir/out.txt" &
-    PIPELINE=$!
-    WIN=$(e2e_wait_window Kelvra) || e2e_fail "no window: $(cat "$dir/err.txt")"
-    pid=$(xprop -id "$WIN" _NET_WM_PID | sed -n 's/^_NET_WM_PID(CARDINAL) = \([0-9]*\)$/\1/p')
-    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f "$OUT/demo_windowed")" ] ||
-        e2e_fail "_NET_WM_PID '$pid' is not demo_windowed's"
-    DEMO_PID=$pid
+    demo_pinned_start demo_windowed "$dir" "$1" "$shim"
+    WIN=$DEMO_WIN
 }
 
 # shot FILE: what the screen shows of the window: under a window manager the
@@ -101,37 +55,6 @@ expect_picture() {
             "demo $(kill -0 "$DEMO_PID" 2>/dev/null && echo running || echo gone))"
 }
 
-# expect_identity: the names, the class, the process and its machine.
-expect_identity() {
-    local props
-    props=$(xprop -id "$WIN")
-    grep -qxF 'WM_NAME(STRING) = "Kelvra"' <<<"$props" || e2e_fail "no Latin-1 name: $props"
-    grep -qxF '_NET_WM_NAME(UTF8_STRING) = "Kelvra"' <<<"$props" || e2e_fail "no UTF-8 name: $props"
-    grep -qxF 'WM_CLASS(STRING) = "demo_windowed", "Kelvra"' <<<"$props" ||
-        e2e_fail "no class: $props"
-    grep -qxF "WM_CLIENT_MACHINE(STRING) = \"$(uname -n)\"" <<<"$props" ||
-        e2e_fail "no client machine: $props"
-    grep -qF 'WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW' <<<"$props" ||
-        e2e_fail "no WM_DELETE_WINDOW: $props"
-}
-
-# expect_quit_ending WHAT: the run ended as on Escape: status 1, the hook's
-# line alone on standard error, what was printed still through the pipe,
-# no segment of the program's left.
-expect_quit_ending() {
-    local i
-    for ((i = 0; i < 500; i++)); do
-        [ -s "$dir/status.txt" ] && break
-        sleep 0.02
-    done
-    wait "$PIPELINE"
-    e2e_expect_eq "$1: exit status" 1 "$(cat "$dir/status.txt" 2>/dev/null)"
-    e2e_expect_file_eq "$1: standard error" "ptc_cleanup_callback()"$'\n' "$dir/err.txt"
-    e2e_expect_file_eq "$1: standard output" "$DEMO_BANNER"$'\n'"Set up, starting demo"$'\n' \
-        "$dir/out.txt"
-    e2e_no_shm_left "$DEMO_PID" || e2e_fail "$1: shared memory left"
-}
-
 # expect_full_run: a whole run, the clock sped up twenty times, is clean.
 expect_full_run() {
     (cd "$dir" && timeout 60 faketime -f '+0 x20' "$OUT/demo_windowed" >out.txt 2>err.txt)
@@ -145,21 +68,22 @@ expect_full_run() {
 dir=$(demo_dir run) || e2e_fail "no run dir"
 case $desktop in
 openbox)
-    openbox_start
+    e2e_xvfb 24
+    e2e_openbox
     pinned_start 3.25
     expect_picture 3.25
-    expect_identity
+    demo_expect_identity "$WIN" demo_windowed
     # As the close button does.
     wmctrl -c Kelvra || e2e_fail "wmctrl -c Kelvra failed"
-    expect_quit_ending "close request"
+    demo_expect_quit_ending "close request" "$dir"
     ;;
 weston)
-    weston_start
+    e2e_weston
     pinned_start 3.25
     expect_picture 3.25
     # XTEST keys reach nothing under weston (no seat): a sent press does.
     e2e_send_escape "$WIN" 2>/dev/null
-    expect_quit_ending Escape
+    demo_expect_quit_ending Escape "$dir"
     ;;
 *) e2e_fail "unknown desktop $desktop" ;;
 esac

@@ -131,6 +131,39 @@ e2e_xtigervnc() {
         e2e_fail "Xtigervnc at depth $depth $fmt did not start"
 }
 
+# e2e_openbox: starts openbox on $DISPLAY and waits until the window manager
+# has announced itself. Fails the test if it does not.
+e2e_openbox() {
+    local i
+    command -v openbox >/dev/null && command -v wmctrl >/dev/null || e2e_fail "no openbox or wmctrl"
+    e2e_start openbox openbox --sm-disable
+    for ((i = 0; i < 100; i++)); do
+        wmctrl -m 2>/dev/null | grep -q '^Name: Openbox' && return 0
+        sleep 0.1
+    done
+    e2e_fail "openbox did not start: $(cat "$E2E_TMP/openbox.err")"
+}
+
+# e2e_weston: starts weston's headless compositor (pixman) of
+# ${E2E_GEOMETRY:-1024x768} with Xwayland; exports DISPLAY (Xwayland itself
+# starts on the first X connection). Fails the test if it gives no display.
+e2e_weston() {
+    local log=$E2E_TMP/weston.log geometry=${E2E_GEOMETRY:-1024x768} i
+    command -v weston >/dev/null && command -v Xwayland >/dev/null || e2e_fail "no weston or Xwayland"
+    export XDG_RUNTIME_DIR=$E2E_TMP/xdg
+    mkdir -m 700 "$XDG_RUNTIME_DIR" || e2e_fail "no runtime dir"
+    weston --backend=headless-backend.so --use-pixman --width="${geometry%x*}" \
+        --height="${geometry#*x}" --xwayland --socket=wayland-kelvra --idle-time=0 --log="$log" \
+        >"$E2E_TMP/weston.out" 2>&1 </dev/null &
+    E2E_SERVERS+=("$!")  # stopped with TERM, so that it takes Xwayland along
+    for ((i = 0; i < 100; i++)); do
+        DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" 2>/dev/null)
+        [ -n "$DISPLAY" ] && export DISPLAY && return 0
+        sleep 0.1
+    done
+    e2e_fail "weston gave no X display: $(tail -n 5 "$log")"
+}
+
 # e2e_unused_display: prints a display name (":N") on which no server runs
 # (no socket, no lock file; a high number that -displayfd won't reach soon).
 e2e_unused_display() {

@@ -1,0 +1,202 @@
+// Benchmark of the desktop kit's present (not a test), on two displays with
+// no window manager (1920x1080, where the frame shows x2, and 3840x2160, x4),
+// as frames per second of three loops:
+//   kit     screen_clear + ptc_present_frame: the scaling done in the
+//           conversion (client side), as the kit ships
+//   server  the same frame converted at 640x480 into a shared image, put
+//           into a pixmap, and scaled by the server (RENDER, nearest filter)
+//   limit   fill and put a shared image of the scaled size (no conversion,
+//           no scaling): the most that many pixels a second can reach
+// Three images used in turn, each written after its completion, in every
+// loop. The loops run in interleaved rounds, in a different order each
+// round; each ratio is taken within its round and the median reported.
+//
+//   bench_desktop DISPLAY_1080 DISPLAY_2160 [SECONDS [ROUNDS]]
+//
+// tests/bench/bench_desktop.sh starts the two Xvfbs and runs it.
+
+#include <X11/extensions/Xrender.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bench.h"
+#include "ptc.h"
+#include "ptc_desktop_layout.h"
+#include "ptc_x11.h"
+#include "screen.h"
+
+namespace {
+
+const int bench_width = 640, bench_height = 480;
+constexpr int bench_images = 3;
+
+double bench_kit_rate(const char *display, double seconds) {
+    setenv("DISPLAY", display, 1);
+    if (!ptc_open_display(demo_title, bench_width, bench_height)) {
+        fprintf(stderr, "bench_desktop: the kit cannot open %s\n", display);
+        exit(1);
+    }
+    double rate = bench_rate(seconds, [](uint32_t i) {
+        screen_clear(bench_value(i));
+        ptc_present_frame(screen_pixels);
+    });
+    ptc_close_display();
+    return rate;
+}
+
+// A connection, a window over the whole screen, three images of the given
+// size, and where the scaled frame goes.
+struct bench_x {
+    ptc_x11 x;
+    Window window;
+    GC gc;
+    ptc_x11_image images[bench_images];
+    ptc_desktop_layout layout;
+};
+
+void bench_x_open(bench_x *b, const char *display, bool scaled_images) {
+    setenv("DISPLAY", display, 1);
+    if (!ptc_x11_open(&b->x)) {
+        fprintf(stderr, "bench_desktop: cannot open %s\n", display);
+        exit(1);
+    }
+    Display *d = b->x.display;
+    int w = DisplayWidth(d, b->x.screen), h = DisplayHeight(d, b->x.screen);
+    b->layout = ptc_desktop_layout_for(w, h, bench_width, bench_height);
+    int iw = scaled_images ? b->layout.width : bench_width;
+    int ih = scaled_images ? b->layout.height : bench_height;
+    if (!ptc_x11_make_images(&b->x, b->images, bench_images, iw, ih)) {
+        fprintf(stderr, "bench_desktop: no shared images on %s\n", display);
+        exit(1);
+    }
+    b->window = ptc_x11_create_window(&b->x, "bench", 0, 0, w, h, 0);
+    b->gc = XCreateGC(d, b->window, 0, nullptr);
+    XMapRaised(d, b->window);
+    XSync(d, False);
+}
+
+void bench_x_close(bench_x *b) {
+    ptc_x11_free_images(&b->x, b->images, bench_images);
+    XFreeGC(b->x.display, b->gc);
+    XDestroyWindow(b->x.display, b->window);
+    ptc_x11_close(&b->x);
+}
+
+double bench_limit_rate(const char *display, double seconds) {
+    bench_x b = {};
+    bench_x_open(&b, display, true);
+    int next = 0;
+    double rate = bench_rate(seconds, [&](uint32_t i) {
+        ptc_x11_image *img = &b.images[next];
+        next = (next + 1) % bench_images;
+        ptc_x11_wait(&b.x, img);
+        uint32_t *p = reinterpret_cast<uint32_t *>(img->image->data);
+        std::fill(p, p + img->image->bytes_per_line / 4 * img->image->height, bench_value(i));
+        ptc_x11_put(&b.x, b.window, b.gc, img, 0, 0, b.layout.x, b.layout.y, b.layout.width,
+                    b.layout.height);
+        XFlush(b.x.display);
+    });
+    bench_x_close(&b);
+    return rate;
+}
+
+// The scaling done by the server: the frame at its own size into a pixmap,
+// then a RENDER composite through a 1/k transform with the nearest filter.
+double bench_server_rate(const char *display, double seconds) {
+    bench_x b = {};
+    bench_x_open(&b, display, false);
+    Display *d = b.x.display;
+    int event_base, error_base;
+    if (!XRenderQueryExtension(d, &event_base, &error_base)) {
+        fprintf(stderr, "bench_desktop: no RENDER on %s\n", display);
+        exit(1);
+    }
+    Pixmap pixmap =
+        XCreatePixmap(d, b.window, bench_width, bench_height, static_cast<unsigned>(b.x.depth));
+    GC pixmap_gc = XCreateGC(d, pixmap, 0, nullptr);
+    XRenderPictFormat *format = XRenderFindVisualFormat(d, b.x.visual);
+    Picture src = XRenderCreatePicture(d, pixmap, format, 0, nullptr);
+    Picture dst = XRenderCreatePicture(d, b.window, format, 0, nullptr);
+    XFixed one = XDoubleToFixed(1), step = XDoubleToFixed(1.0 / b.layout.k);
+    XTransform transform = {{{step, 0, 0}, {0, step, 0}, {0, 0, one}}};
+    XRenderSetPictureTransform(d, src, &transform);
+    XRenderSetPictureFilter(d, src, FilterNearest, nullptr, 0);
+    int next = 0;
+    double rate = bench_rate(seconds, [&](uint32_t i) {
+        ptc_x11_image *img = &b.images[next];
+        next = (next + 1) % bench_images;
+        ptc_x11_wait(&b.x, img);
+        screen_clear(bench_value(i));
+        ptc_format_convert(b.x.format, screen_pixels, bench_width, bench_height, img->image->data,
+                           static_cast<size_t>(img->image->bytes_per_line));
+        ptc_x11_put(&b.x, pixmap, pixmap_gc, img, 0, 0, 0, 0, bench_width, bench_height);
+        XRenderComposite(d, PictOpSrc, src, None, dst, 0, 0, 0, 0, b.layout.x, b.layout.y,
+                         static_cast<unsigned>(b.layout.width),
+                         static_cast<unsigned>(b.layout.height));
+        XFlush(d);
+    });
+    XRenderFreePicture(d, src);
+    XRenderFreePicture(d, dst);
+    XFreeGC(d, pixmap_gc);
+    XFreePixmap(d, pixmap);
+    bench_x_close(&b);
+    return rate;
+}
+
+struct bench_display {
+    const char *name;
+    std::vector<double> kit, server, limit;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3 || argc > 5) {
+        fputs("usage: bench_desktop DISPLAY_1080 DISPLAY_2160 [SECONDS [ROUNDS]]\n", stderr);
+        return 2;
+    }
+    double seconds = argc >= 4 ? atof(argv[3]) : 1.0;
+    int rounds = argc >= 5 ? atoi(argv[4]) : 7;
+    if (seconds <= 0 || rounds <= 0) {
+        fputs("bench_desktop: SECONDS and ROUNDS must be positive\n", stderr);
+        return 2;
+    }
+    setenv("DISPLAY", argv[1], 1);
+    if (!screen_open(bench_width, bench_height)) {  // the frame buffer all loops use
+        fprintf(stderr, "bench_desktop: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    ptc_close_display();
+
+    bench_display displays[2] = {{"1920x1080 x2", {}, {}, {}}, {"3840x2160 x4", {}, {}, {}}};
+    for (int round = 0; round < rounds; round++) {
+        for (int n = 0; n < 6; n++) {
+            int which = (round + n) % 6;
+            bench_display &bd = displays[which / 3];
+            const char *display = argv[1 + which / 3];
+            if (which % 3 == 0) bd.kit.push_back(bench_kit_rate(display, seconds));
+            if (which % 3 == 1) bd.server.push_back(bench_server_rate(display, seconds));
+            if (which % 3 == 2) bd.limit.push_back(bench_limit_rate(display, seconds));
+        }
+        printf("round %d:", round + 1);
+        for (const bench_display &bd : displays)
+            printf("  %s kit %6.1f server %6.1f limit %6.1f fps", bd.name, bd.kit.back(),
+                   bd.server.back(), bd.limit.back());
+        printf("\n");
+    }
+    printf("frame 640x480, %.1f s a loop, %d interleaved rounds\n", seconds, rounds);
+    for (const bench_display &bd : displays) {
+        printf("%s: limit median %.1f fps\n", bd.name, bench_median(bd.limit));
+        char label[64];
+        snprintf(label, sizeof label, "%s kit (client) / limit", bd.name);
+        bench_print_ratio(label, bd.kit, bd.limit, 0.60);
+        snprintf(label, sizeof label, "%s server / limit", bd.name);
+        bench_print_ratio(label, bd.server, bd.limit, 0);
+        snprintf(label, sizeof label, "%s client / server", bd.name);
+        bench_print_ratio(label, bd.kit, bd.server, 0);
+    }
+    return 0;
+}

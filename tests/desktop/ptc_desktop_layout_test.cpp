@@ -1,0 +1,43 @@
+#include "ptc_desktop_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LayoutCase {
+    const char *name;
+    int window_width, window_height;
+    ptc_desktop_layout want;
+};
+
+class PtcDesktopLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PtcDesktopLayout, LargestWholeStepCentred) {
+    const LayoutCase &c = GetParam();
+    ptc_desktop_layout l = ptc_desktop_layout_for(c.window_width, c.window_height, 640, 480);
+    EXPECT_EQ(l.k, c.want.k);
+    EXPECT_EQ(l.x, c.want.x);
+    EXPECT_EQ(l.y, c.want.y);
+    EXPECT_EQ(l.src_x, c.want.src_x);
+    EXPECT_EQ(l.src_y, c.want.src_y);
+    EXPECT_EQ(l.width, c.want.width);
+    EXPECT_EQ(l.height, c.want.height);
+}
+
+// {k, x, y, src_x, src_y, width, height}
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PtcDesktopLayout,
+    testing::Values(LayoutCase{"Exact", 640, 480, {1, 0, 0, 0, 0, 640, 480}},
+                    LayoutCase{"Xga", 1024, 768, {1, 192, 144, 0, 0, 640, 480}},
+                    LayoutCase{"FullHd", 1920, 1080, {2, 320, 60, 0, 0, 1280, 960}},
+                    LayoutCase{"Resized", 1300, 1000, {2, 10, 20, 0, 0, 1280, 960}},
+                    LayoutCase{"OneShort", 1279, 960, {1, 319, 240, 0, 0, 640, 480}},
+                    LayoutCase{"Wqhd", 2560, 1440, {3, 320, 0, 0, 0, 1920, 1440}},
+                    LayoutCase{"Uhd", 3840, 2160, {4, 640, 120, 0, 0, 2560, 1920}},
+                    LayoutCase{"Tall", 640, 2000, {1, 0, 760, 0, 0, 640, 480}},
+                    LayoutCase{"Small", 320, 200, {1, 0, 0, 160, 140, 320, 200}},
+                    LayoutCase{"Narrow", 101, 900, {1, 0, 210, 269, 0, 101, 480}},
+                    LayoutCase{"OnePixel", 1, 1, {1, 0, 0, 319, 239, 1, 1}}),
+    [](const testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
