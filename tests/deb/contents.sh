@@ -38,7 +38,7 @@ for p in "${DEB_PACKAGES[@]}"; do
 done
 
 # The promised files, whatever CMake installs.
-must=(kelvra:/usr/bin/demo_windowed kelvra:/usr/bin/demo_fullscreen
+must=(kelvra:/usr/bin/demo_windowed kelvra:/usr/bin/demo_desktop kelvra:/usr/bin/demo_fullscreen
     kelvra:/usr/share/kelvra/test.xm kelvra:/usr/share/applications/kelvra.desktop
     kelvra:/usr/share/metainfo/org.example.kelvra.metainfo.xml
     kelvra:/usr/share/icons/hicolor/48x48/apps/kelvra.png
@@ -61,8 +61,6 @@ else
     data=$E2E_TMP/pkg/usr/share/kelvra
 fi
 cmp -s "$SRC/assets/test.xm" "$data/test.xm" || e2e_fail "/usr/share/kelvra/test.xm is not assets/test.xm"
-grep -qx /usr/bin/demo_desktop "$E2E_TMP/kelvra.listed" ||
-    echo "note: this build has no demo_desktop (it comes with its own branch)"
 
 # No set-user-id bit: an administrator grants it (dpkg-statoverride).
 if [ "$where" = installed ]; then

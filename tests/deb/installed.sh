@@ -143,8 +143,7 @@ record)
     ;;
 launcher)
     root=$(deb_root)
-    [ -x "$root/usr/bin/demo_desktop" ] ||
-        e2e_skip "the installed kelvra has no demo_desktop (it comes with its own branch)"
+    [ -x "$root/usr/bin/demo_desktop" ] || e2e_fail "the installed kelvra has no demo_desktop"
     entry=$root/usr/share/applications/kelvra.desktop
     key() {
         awk -v k="$1" '/^\[/ { g = $0 } g == "[Desktop Entry]" && index($0, k "=") == 1 {
