@@ -32,6 +32,13 @@ deps_test=(libgtest-dev libbenchmark-dev clang-format xvfb xdotool faketime x11-
     openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev lintian
     desktop-file-utils appstream man-db)
 
+# deps_project_version [DIR]: the CMake project's VERSION, read from
+# DIR/CMakeLists.txt (the one place it is written; DIR defaults to .), for
+# the steps and tests that name files by it.
+deps_project_version() {
+    sed -n 's/^project(kelvra VERSION \([^ )]*\).*/\1/p' "${1:-.}/CMakeLists.txt"
+}
+
 # deps_ensure PACKAGE...
 deps_ensure() {
     local missing=() p

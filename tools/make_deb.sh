@@ -20,7 +20,7 @@ deps_ensure "${deps_build[@]}" "${deps_record[@]}" "${deps_deb[@]}"
 out=${1:-out}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-version=$(sed -n 's/^project(kelvra VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+version=$(deps_project_version)
 [ -n "$version" ] || { echo "make_deb: no VERSION in CMakeLists.txt's project()" >&2; exit 1; }
 changelog=$(dpkg-parsechangelog -S Version)
 if [ "$changelog" != "$version" ]; then

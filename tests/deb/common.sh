@@ -3,7 +3,8 @@
 # Debian 12 root they are installed in by deb_e2e_install.
 
 DEB_DIR=$OUT/deb
-DEB_VERSION=$(sed -n 's/^project(kelvra VERSION \([^ )]*\).*/\1/p' "$SRC/CMakeLists.txt")
+. "$SRC/tools/deps.sh"
+DEB_VERSION=$(deps_project_version "$SRC")
 DEB_PACKAGES=(kelvra kelvra-record)
 DEB_CACHE=$OUT/fresh-root
 

@@ -89,7 +89,7 @@ awk -v d="${duration:-0}" 'BEGIN { exit !(d >= 40.9 && d <= 41.1) }' ||
 
 # The packages: the .deb files of the project's version, with the
 # .buildinfo and .changes that name them.
-version=$(sed -n 's/^project(kelvra VERSION \([^ )]*\).*/\1/p' "$root/root/kelvra/CMakeLists.txt")
+version=$(deps_project_version "$root/root/kelvra")
 for f in kelvra_${version}_amd64.deb kelvra-record_${version}_amd64.deb \
     kelvra_${version}_amd64.buildinfo kelvra_${version}_amd64.changes; do
     [ -s "$root/root/kelvra/out/$f" ] || { keep; e2e_fail "./demo.sh deb left no out/$f"; }
