@@ -24,8 +24,8 @@ version=$(deps_project_version)
 [ -n "$version" ] || { echo "make_deb: no VERSION in CMakeLists.txt's project()" >&2; exit 1; }
 changelog=$(dpkg-parsechangelog -S Version)
 if [ "$changelog" != "$version" ]; then
-    echo "make_deb: debian/changelog is at $changelog, CMakeLists.txt at $version:" \
-        "add an entry (dch -v $version)" >&2
+    echo "make_deb: debian/changelog is at $changelog, CMakeLists.txt at $version: make them" \
+        "agree (for a new version, an entry by dch -v VERSION)" >&2
     exit 1
 fi
 
