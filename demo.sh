@@ -5,6 +5,8 @@
 #                      (out/demo.png) and the music that played (out/demo.wav)
 #   ./demo.sh record   the whole run, picture and music, into out/demo.mp4
 #   ./demo.sh desktop  demo_desktop on $DISPLAY, filling the screen (needs a display)
+#   ./demo.sh deb      the Debian packages, out/kelvra_VERSION_amd64.deb and
+#                      out/kelvra-record_VERSION_amd64.deb
 # Each step configures out/ with the options it states, whatever an earlier
 # configure (./test.sh's, say) left in the cache.
 set -euo pipefail
@@ -93,12 +95,18 @@ demo_desktop() {
     exec ./demo_desktop
 }
 
+# demo_deb: dpkg-buildpackage on a copy of the tree (tools/make_deb.sh).
+demo_deb() {
+    tools/make_deb.sh out
+}
+
 case ${1:-} in
 "") demo_run ;;
 record) demo_record ;;
 desktop) demo_desktop ;;
+deb) demo_deb ;;
 *)
-    echo "usage: ./demo.sh [record|desktop]" >&2
+    echo "usage: ./demo.sh [record|desktop|deb]" >&2
     exit 2
     ;;
 esac

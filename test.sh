@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-deps_ensure "${deps_build[@]}" "${deps_test[@]}" "${deps_record[@]}"
+deps_ensure "${deps_build[@]}" "${deps_test[@]}" "${deps_record[@]}" "${deps_deb[@]}"
 
 jobs=$(nproc)
 start=$SECONDS

@@ -14,16 +14,30 @@ deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev lib
 deps_record=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 # ./demo.sh without a display: a private Xvfb, the screenshot, the music file.
 deps_demo=(xvfb x11-apps x11-utils imagemagick sox xdotool)
+# ./demo.sh deb (tools/make_deb.sh), on top of deps_build and deps_record:
+# Debian's packaging tools and what draws the icons. The three lists, less
+# what build-essential stands for, are debian/control's Build-Depends (a
+# test checks).
+deps_deb=(build-essential dpkg-dev debhelper imagemagick)
 # tools/make_pictures.sh
 deps_pictures=(imagemagick)
 # ./test.sh: the tests and benchmarks (on top of deps_build). git and
 # debootstrap make the fresh root; qemu, cpio and the decompressors the VM;
 # strace holds a system call for the lost-server tests; XFixes reads the
-# pointer's cursor, RENDER scales in the server for the desktop benchmark.
+# pointer's cursor, RENDER scales in the server for the desktop benchmark;
+# lintian, desktop-file-utils, appstream and man-db check the packages.
 deps_test=(libgtest-dev libbenchmark-dev clang-format xvfb xdotool faketime x11-apps x11-utils
     imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
     xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd git ffmpeg
-    openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev procps)
+    openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev procps lintian
+    desktop-file-utils appstream man-db)
+
+# deps_project_version [DIR]: the CMake project's VERSION, read from
+# DIR/CMakeLists.txt (the one place it is written; DIR defaults to .), for
+# the steps and tests that name files by it.
+deps_project_version() {
+    sed -n 's/^project(kelvra VERSION \([^ )]*\).*/\1/p' "${1:-.}/CMakeLists.txt"
+}
 
 # deps_ensure PACKAGE...
 deps_ensure() {

@@ -1,0 +1,100 @@
+# Sourced by the tests that work in a fresh Debian 12 root: one made by
+# debootstrap with only the README's packages (deps_readme), from this
+# machine's apt mirror. Needs tests/e2e/lib.sh, tools/deps.sh and
+# tests/e2e/apt_mirror.sh sourced first.
+#
+# The base root is cached as a tar file in CACHE (with the package list it
+# was made from); every root is a fresh copy of it, so what a test installs
+# there is really installed. Packages downloaded inside are kept in
+# CACHE/debs. Tests that make or fill roots from one cache hold ctest's
+# RESOURCE_LOCK kelvra_fresh_root: apt in two roots must not share the
+# download directory at once.
+#
+# A root's commands run in mount and PID namespaces of their own, so their
+# mounts and processes end with them, whatever happens.
+
+# fresh_root_check: skips the test where a fresh root cannot be made or
+# kept apart from the host.
+fresh_root_check() {
+    [ "$(id -u)" -eq 0 ] || e2e_skip "needs root (debootstrap, chroot)"
+    local tool
+    for tool in debootstrap unshare chroot tar mountpoint flock; do
+        command -v "$tool" >/dev/null || e2e_fail "no $tool"
+    done
+    # The root's mounts are kept from the host by making every mount private
+    # in a namespace of the test's own, which needs / to be a mount point. In
+    # a plain chroot it is not, and mounts made there could reach the host.
+    mountpoint -q / ||
+        e2e_skip "/ is not a mount point (a plain chroot?): the test's mounts could not be kept private"
+}
+
+# fresh_root_make CACHE ROOT: ROOT (an empty directory without spaces in its
+# path: debootstrap refuses one) becomes a fresh copy of the base root, made
+# first if CACHE has none for today's deps_readme.
+fresh_root_make() {
+    local cache=$1 root=$2 wanted mirror
+    mkdir -p "$cache/debs/partial"
+    chmod 755 "$root"
+    wanted=$(printf '%s\n' "${deps_readme[@]}" | sort)
+    (
+        flock 9
+        if [ -s "$cache/base.tar" ] && [ "$(cat "$cache/base.pkgs" 2>/dev/null)" = "$wanted" ]; then
+            exit 0
+        fi
+        mirror=$(apt_mirror) || { echo "no deb mirror in the apt configuration" >&2; exit 1; }
+        echo "debootstrap bookworm from $mirror with: ${deps_readme[*]}"
+        rm -f "$cache/base.tar" "$cache/base.pkgs"
+        local base
+        base=$(mktemp -d /var/tmp/kelvra-base-root.XXXXXX) && chmod 755 "$base" || exit 1
+        debootstrap --variant=minbase --include="$(IFS=,; echo "${deps_readme[*]}")" \
+            bookworm "$base" "$mirror" </dev/null >"$cache/debootstrap.log" 2>&1 || {
+            tail -n 30 "$cache/debootstrap.log" >&2
+            rm -rf "$base"
+            echo "debootstrap failed" >&2
+            exit 1
+        }
+        rm -rf "$base"/var/cache/apt/archives/*.deb
+        tar -C "$base" -cf "$cache/base.tar.tmp" . && mv "$cache/base.tar.tmp" "$cache/base.tar" || {
+            rm -rf "$base" "$cache/base.tar.tmp"
+            echo "cannot save the base root" >&2
+            exit 1
+        }
+        rm -rf "$base"
+        printf '%s\n' "$wanted" >"$cache/base.pkgs"
+    ) 9>"$cache/lock" || return 1
+    tar -C "$root" -xpf "$cache/base.tar" || { echo "cannot unpack the base root" >&2; return 1; }
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+}
+
+# fresh_root_run CACHE ROOT [NAME=VALUE...] COMMAND [ARGS...]: runs COMMAND
+# as root inside ROOT, in a clean environment (HOME, LANG, TERM, PATH and the
+# NAME=VALUEs) with a fresh /dev holding the few plain devices and no sound
+# card, /dev/fd for bash's process substitution, shared memory for MIT-SHM,
+# a private /tmp, and CACHE/debs as apt's download directory. Its status is
+# COMMAND's. X clients inside reach the host's servers through their
+# abstract sockets (the network namespace is the host's).
+fresh_root_run() {
+    local cache=$1 root=$2
+    shift 2
+    local inner='
+set -e
+r=$1 debs=$2
+shift 2
+mount -t proc proc "$r/proc"
+mount -t tmpfs -o mode=755 dev "$r/dev"
+for n in null zero full random urandom tty; do
+    touch "$r/dev/$n" && mount --bind "/dev/$n" "$r/dev/$n"
+done
+mkdir "$r/dev/shm" "$r/dev/pts" && mount -t tmpfs -o mode=1777 shm "$r/dev/shm"
+ln -s /proc/self/fd "$r/dev/fd"
+ln -s /proc/self/fd/0 "$r/dev/stdin"
+ln -s /proc/self/fd/1 "$r/dev/stdout"
+ln -s /proc/self/fd/2 "$r/dev/stderr"
+mount -t tmpfs -o mode=1777 tmp "$r/tmp"
+mount --bind "$debs" "$r/var/cache/apt/archives"
+exec chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+'
+    unshare --mount --pid --fork --kill-child --propagation private \
+        bash -c "$inner" fresh_root "$root" "$cache/debs" "$@"
+}
