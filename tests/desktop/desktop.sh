@@ -43,6 +43,21 @@ geometry() {
         END { print x, y, w, h }'
 }
 
+# place_at_size WIDTH HEIGHT: the window's place ("X Y") once it has that
+# size and has stayed put for 0.3 s; the window manager moves and resizes it
+# in its own time (10 s at most), and the place it picks is its own.
+place_at_size() {
+    local g last= now i
+    for ((i = 0; i < 35; i++)); do
+        read -r -a g <<<"$(geometry)"
+        now="${g[*]}"
+        [ "${g[2]}x${g[3]}" = "$1x$2" ] && [ "$now" = "$last" ] && break
+        last=$now
+        sleep 0.3
+    done
+    echo "${g[0]} ${g[1]}"
+}
+
 # shot FILE: what the screen shows at the window's place: the root's pixels
 # there (through whatever a window manager draws), or under weston, where the
 # root shows nothing, the window's own.
@@ -145,12 +160,12 @@ leave)
     start
     expect_screen fullscreen 0 0 1920 1080 2 320 60
     key F11
-    read -r -a g <<<"$(geometry)"
+    read -r -a g <<<"$(place_at_size 640 480)"
     expect_screen "left fullscreen" "${g[0]}" "${g[1]}" 640 480 1 0 0
     xprop -id "$DEMO_WIN" _NET_WM_STATE | grep -q '_NET_WM_STATE_FULLSCREEN' &&
         e2e_fail "still fullscreen after F11"
     xdotool windowsize "$DEMO_WIN" 1300 1000 || e2e_fail "xdotool windowsize failed"
-    read -r -a g <<<"$(geometry)"
+    read -r -a g <<<"$(place_at_size 1300 1000)"
     expect_screen resized "${g[0]}" "${g[1]}" 1300 1000 2 10 20
     key F11
     expect_screen "fullscreen again" 0 0 1920 1080 2 320 60
