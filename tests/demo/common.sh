@@ -20,7 +20,6 @@ demo_expect_stats() {
     DEMO_RATE=${BASH_REMATCH[3]}
 }
 
-
 # demo_pinned_start PROGRAM DIR READING SHIM: runs PROGRAM (in $OUT) in DIR
 # with its clock pinned at READING by the preloaded SHIM, standard output
 # through a pipe into DIR/out.txt, standard error in DIR/err.txt and the

@@ -22,7 +22,7 @@ e2e_init "desktop_e2e_$case"
 shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
 dir=$(e2e_music_dir run) || e2e_fail "no run dir"
 reading=3.25
-bits=(8 8 8)  # the screen's bits per channel
+bits=(8 8 8) # the screen's bits per channel
 
 # expected FILE WIDTH HEIGHT K X Y: a black WIDTHxHEIGHT picture with
 # cube_frame's frame at the reading, as the screen shows it, scaled K times

@@ -41,12 +41,15 @@ fresh_root_make() {
         if [ -s "$cache/base.tar" ] && [ "$(cat "$cache/base.pkgs" 2>/dev/null)" = "$wanted" ]; then
             exit 0
         fi
-        mirror=$(apt_mirror) || { echo "no deb mirror in the apt configuration" >&2; exit 1; }
+        mirror=$(apt_mirror) || {
+            echo "no deb mirror in the apt configuration" >&2
+            exit 1
+        }
         echo "debootstrap bookworm from $mirror with: ${deps_readme[*]}"
         rm -f "$cache/base.tar" "$cache/base.pkgs"
         local base
         base=$(mktemp -d /var/tmp/kelvra-base-root.XXXXXX) && chmod 755 "$base" || exit 1
-        debootstrap --variant=minbase --include="$(IFS=,; echo "${deps_readme[*]}")" \
+        debootstrap --variant=minbase --include="$(tr ' ' , <<<"${deps_readme[*]}")" \
             bookworm "$base" "$mirror" </dev/null >"$cache/debootstrap.log" 2>&1 || {
             tail -n 30 "$cache/debootstrap.log" >&2
             rm -rf "$base"
@@ -62,7 +65,10 @@ fresh_root_make() {
         rm -rf "$base"
         printf '%s\n' "$wanted" >"$cache/base.pkgs"
     ) 9>"$cache/lock" || return 1
-    tar -C "$root" -xpf "$cache/base.tar" || { echo "cannot unpack the base root" >&2; return 1; }
+    tar -C "$root" -xpf "$cache/base.tar" || {
+        echo "cannot unpack the base root" >&2
+        return 1
+    }
     cp /etc/resolv.conf "$root/etc/resolv.conf"
 }
 

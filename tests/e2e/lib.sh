@@ -43,7 +43,7 @@ fi
 # the tests' own behaviour (failing the test, the state it reads).
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh"
 
-E2E_ON_EXIT=()   # extra commands (strings) run first on exit
+E2E_ON_EXIT=() # extra commands (strings) run first on exit
 
 # e2e_init NAME: starts a test: sets E2E_NAME, makes E2E_TMP, installs the
 # EXIT trap (e2e_cleanup). Call it once, first.
@@ -155,7 +155,7 @@ e2e_weston() {
     weston --backend=headless-backend.so --use-pixman --width="${geometry%x*}" \
         --height="${geometry#*x}" --xwayland --socket=wayland-kelvra --idle-time=0 --log="$log" \
         >"$E2E_TMP/weston.out" 2>&1 </dev/null &
-    E2E_SERVERS+=("$!")  # stopped with TERM, so that it takes Xwayland along
+    E2E_SERVERS+=("$!") # stopped with TERM, so that it takes Xwayland along
     for ((i = 0; i < 100; i++)); do
         DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" 2>/dev/null)
         [ -n "$DISPLAY" ] && export DISPLAY && return 0
@@ -279,7 +279,11 @@ e2e_preload_path() {
         [ -e "$path" ] || cp "$1" "$path" || return 1
         ;;
     esac
-    case $path in *[\ :]*) echo "no path without spaces or colons for $1: $path" >&2; return 1 ;; esac
+    case $path in *[\ :]*)
+        echo "no path without spaces or colons for $1: $path" >&2
+        return 1
+        ;;
+    esac
     echo "$path"
 }
 

@@ -118,8 +118,8 @@ fs_signalled() {
         vm_say "result $case groups $(awk -v s="$fs_started" '{ print ($5 == s ? "started" : $5) }' \
             "/proc/$fs_started/stat" "/proc/$child/stat" | tr '\n' ' ')"
         case $to in
-            both) kill "-$sig" -- "-$fs_started" ;;
-            started) kill "-$sig" "$fs_started" ;;
+        both) kill "-$sig" -- "-$fs_started" ;;
+        started) kill "-$sig" "$fs_started" ;;
         esac
     fi
     for ((i = 0; i < 300; i++)); do
