@@ -15,7 +15,7 @@
 . "$SRC/tools/deps.sh"
 . "$SRC/tests/e2e/apt_mirror.sh"
 . "$SRC/tests/e2e/fresh_root_lib.sh"
-e2e_init demo_fresh_root
+e2e_init demo_e2e_fresh_root
 [ -n "${CI:-}" ] || [ "${KELVRA_FRESH_ROOT:-}" = 1 ] ||
     e2e_skip "takes minutes; runs when CI is set or with KELVRA_FRESH_ROOT=1"
 fresh_root_check
@@ -125,7 +125,7 @@ for p in kelvra kelvra-record; do
             awk '{ printf "%s%s", sep, $2; sep = " " }')"
 done
 
-echo "demo_fresh_root: $((ran - start)) s in all: base root $((based - start)) s," \
+echo "demo_e2e_fresh_root: $((ran - start)) s in all: base root $((based - start)) s," \
     "demo.sh, demo.sh record and demo.sh deb $((ran - based)) s; picture $faces faces;" \
     "music ${length} s, RMS $rms; recording $duration s; packages $version"
 e2e_pass

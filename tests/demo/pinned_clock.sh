@@ -3,7 +3,7 @@
 # that cube_frame renders for that angle; at 41 s the run ends at once.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
-e2e_init demo_pinned_clock
+e2e_init demo_e2e_pinned_clock
 e2e_xvfb 24
 dir=$(e2e_music_dir run)
 cd "$dir" || e2e_fail "no run dir"

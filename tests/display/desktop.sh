@@ -9,7 +9,7 @@
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
 desktop=$1
-e2e_init "display_desktop_$desktop"
+e2e_init "display_e2e_desktop_$desktop"
 shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
 
 # pinned_start READING: demo_windowed with its clock pinned (below).

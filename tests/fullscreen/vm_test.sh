@@ -21,7 +21,7 @@
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
 . "$SRC/tests/vm/vm.sh"
-e2e_init fullscreen_vm
+e2e_init fullscreen_e2e_vm
 for tool in qemu-system-x86_64 cpio; do
     command -v "$tool" >/dev/null || e2e_fail "no $tool"
 done
@@ -167,6 +167,6 @@ for c in sigint sighup sigterm; do
     check "$c: standard error" "" "$(cat "$d/$c.err")"
 done
 
-echo "fullscreen_vm: $((end - start)) s in all: cache $((cached - start)) s," \
+echo "fullscreen_e2e_vm: $((end - start)) s in all: cache $((cached - start)) s," \
     "boot to Xorg ready $((${booted:-$end} - cached)) s, cases $((end - ${booted:-$end})) s"
 e2e_pass
