@@ -1,8 +1,8 @@
 // Benchmark of the renderer (not a test): a whole frame of the cube (clear and
 // render) over a sweep of angles, the render alone, the clear alone, and the
 // fill rate of large triangles beside a memset of the same bytes. Prints the
-// ratios that the renderer aims at: rendering the cube under 5% of the
-// clear, a large triangle at least at 80% of memset's rate.
+// render's share of a clear, and each large triangle's rate beside memset's,
+// which the fill aims to keep at 80% at least.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -129,7 +129,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::map<std::string, double> &ns = reporter.ns;
     if (ns.count("render") && ns.count("clear"))
-        printf("render / clear: %.1f%% (aim: under 5%%)\n", 100 * ns["render"] / ns["clear"]);
+        printf("render / clear: %.1f%%\n", 100 * ns["render"] / ns["clear"]);
     for (const char *arg : {"0", "1"}) {
         std::string f = std::string("fill/") + arg, m = std::string("memset_same/") + arg;
         if (ns.count(f) && ns.count(m))

@@ -17,8 +17,10 @@
 # Variables set for the test (read them, don't set them):
 #   E2E_NAME      the test's name (e2e_init)
 #   E2E_TMP       the test's private temp dir, removed on exit
-#   E2E_ARTIFACTS where failure evidence is kept: $E2E_ARTIFACT_DIR or
-#                 $OUT/e2e-artifacts, then /$E2E_NAME (made on first use)
+#   E2E_ARTIFACTS where failure evidence is kept, the folder per ctest entry
+#                 that the unit tests use too (tests/test_artifacts.h):
+#                 $KELVRA_TEST_ARTIFACTS (ctest sets it) or $OUT/test-artifacts,
+#                 then /$E2E_NAME (made on first use)
 #   E2E_SERVER_PID  PID of the X server started last
 #   E2E_PID       PID of the program started last with e2e_start
 #   XS_SERVERS    (tools/xsession.sh) add a server's PID to stop it on exit
@@ -53,7 +55,7 @@ e2e_init() {
         echo "FAIL: $E2E_NAME: cannot make a temp dir" >&2
         exit 1
     }
-    E2E_ARTIFACTS=${E2E_ARTIFACT_DIR:-${OUT:-$E2E_TMP}/e2e-artifacts}/$E2E_NAME
+    E2E_ARTIFACTS=${KELVRA_TEST_ARTIFACTS:-${OUT:-$E2E_TMP}/test-artifacts}/$E2E_NAME
     xs_init "$E2E_TMP"
     E2E_CONVERT=$XS_CONVERT
     trap e2e_cleanup EXIT

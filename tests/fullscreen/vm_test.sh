@@ -54,7 +54,9 @@ keep_evidence() {
 e2e_on_exit 'vm_stop'
 
 # same_screen NAME REF: screendumps NAME until it equals REF (the server or
-# the demo may still be drawing), 10 s at most. Prints "same" or "differs".
+# the demo may still be drawing), 10 s at most. Prints "same" or "differs";
+# the last dump that differs is kept with REF and their difference
+# (e2e_compare).
 same_screen() {
     local i
     for ((i = 0; i < 50; i++)); do
@@ -64,6 +66,7 @@ same_screen() {
         }
         sleep 0.2
     done
+    e2e_compare "$2" "$d/$1.ppm" "$1" >&2
     echo differs
 }
 

@@ -27,8 +27,7 @@ std::vector<uint32_t> test_frame_pixels(const test_frame *f);  // rows packed
 int64_t test_frame_guard_damage(const test_frame *f);          // guard pixels changed
 
 // Golden comparison: the count of pixels that differ from expected (rows
-// packed). On a mismatch writes NAME_actual.ppm and NAME_diff.ppm into the
-// working directory (the diff is white where they differ, the expected image
-// dimmed elsewhere) and prints where.
+// packed). On a mismatch the expected, actual and difference images go to
+// the test's artifacts folder as NAME-*.ppm (test_artifacts_compare).
 int64_t test_frame_compare(const test_frame *f, const std::vector<uint32_t> &expected,
                            const std::string &name);
