@@ -132,7 +132,7 @@ windowed)
     ;;
 record)
     root=$(deb_root)
-    command -v ffmpeg >/dev/null || e2e_fail "no ffmpeg"
+    e2e_need ffmpeg
     . "$SRC/tests/record/common.sh"
     in_root bash -c 'cd /usr/share/kelvra && demo_record --lossless /root/lossless.mkv' \
         </dev/null >"$E2E_TMP/record.out" 2>"$E2E_TMP/record.err" ||

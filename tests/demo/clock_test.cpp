@@ -6,6 +6,7 @@
 #include "ptc_memory.h"
 #include "screen.h"
 #include "test_case.h"
+#include "test_frame.h"
 
 namespace {
 
@@ -72,16 +73,11 @@ TEST(DemoClock, ReadingCountsFromTheEpoch) {
 // The frame step against the in-memory kit, with the epoch moved so that the
 // reading lands where a case needs it.
 struct DemoFrame : testing::Test {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(640 * 480, 0xABCDEF);
-    std::vector<uint32_t *> rows = std::vector<uint32_t *>(480);
+    test_frame frame;
     void SetUp() override {
         ptc_memory_reset();
-        screen_width = 640;
-        screen_height = 480;
-        screen_pixels = pixels.data();
-        for (int y = 0; y < 480; y++)
-            rows[y] = pixels.data() + 640 * y;
-        screen_rows = rows.data();
+        test_frame_init(&frame, 640, 480, 0, 0);
+        test_frame_fill(&frame, 0xABCDEF);
         object_load(&the_object);
     }
     void epoch_ago(int seconds) {
@@ -96,14 +92,14 @@ TEST_F(DemoFrame, ShowsFramesUntilTheFortyFirstSecond) {
     EXPECT_EQ(demo_frame(), 0);
     EXPECT_EQ(ptc_memory_presents, 1);
     // The frame was cleared and drawn: the cube's near side covers the centre.
-    EXPECT_NE(pixels[240 * 640 + 320], 0u);
-    EXPECT_EQ(pixels[0], 0u);
+    EXPECT_NE(frame.rows[240][320], 0u);
+    EXPECT_EQ(frame.rows[0][0], 0u);
 
     epoch_ago(41);
-    std::fill(pixels.begin(), pixels.end(), 0xABCDEF);
+    test_frame_fill(&frame, 0xABCDEF);
     EXPECT_EQ(demo_frame(), 1);
     EXPECT_EQ(ptc_memory_presents, 1) << "the last frame is not shown";
-    EXPECT_EQ(pixels[0], 0u) << "but it is rendered";
+    EXPECT_EQ(frame.rows[0][0], 0u) << "but it is rendered";
 }
 
 TEST_F(DemoFrame, AllThreeAnglesFollowTheReading) {

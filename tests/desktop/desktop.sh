@@ -160,12 +160,7 @@ leave)
 full_run)
     E2E_GEOMETRY=1920x1080 e2e_xvfb 24
     e2e_openbox
-    (cd "$dir" && timeout 90 faketime -f '+0 x20' "$OUT/demo_desktop" >out.txt 2>err.txt)
-    e2e_expect_eq "full run: exit status" 0 "$?"
-    e2e_expect_file_eq "full run: standard error" "" "$dir/err.txt"
-    e2e_expect_eq "full run: line 3" Foo "$(sed -n 3p "$dir/out.txt")"
-    demo_expect_stats "$dir/out.txt"
-    [ "$DEMO_FRAMES" -gt 0 ] || e2e_fail "full run: no frames shown"
+    demo_expect_full_run demo_desktop "$dir" 90
     ;;
 *) e2e_fail "unknown case $case" ;;
 esac

@@ -44,7 +44,7 @@ expect_ending() {
 case $case in
 open)
     [ "${E2E_IPC_NAMESPACE:-}" = entered ] || e2e_skip "needs an IPC namespace of its own (root)"
-    command -v strace >/dev/null || e2e_fail "no strace"
+    e2e_need strace
     e2e_xvfb 24
     [ -z "$(segments)" ] || e2e_fail "segments before the run: $(segments)"
     # The first shmat returns only after a second, with its segment made.

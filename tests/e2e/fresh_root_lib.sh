@@ -17,10 +17,7 @@
 # kept apart from the host.
 fresh_root_check() {
     [ "$(id -u)" -eq 0 ] || e2e_skip "needs root (debootstrap, chroot)"
-    local tool
-    for tool in debootstrap unshare chroot tar mountpoint flock; do
-        command -v "$tool" >/dev/null || e2e_fail "no $tool"
-    done
+    e2e_need debootstrap unshare chroot tar mountpoint flock
     # The root's mounts are kept from the host by making every mount private
     # in a namespace of the test's own, which needs / to be a mount point. In
     # a plain chroot it is not, and mounts made there could reach the host.

@@ -102,6 +102,15 @@ e2e_skip() {
     exit 77
 }
 
+# e2e_need TOOL...: fails the test with "no TOOL" for the first TOOL that
+# is not on PATH.
+e2e_need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || e2e_fail "no $tool"
+    done
+}
+
 # e2e_xserver LOG COMMAND [ARGS...]: xs_server (an X server on a free
 # display, DISPLAY exported); sets E2E_SERVER_PID. Returns 1 if it did not
 # start.

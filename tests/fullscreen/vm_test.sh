@@ -22,9 +22,7 @@
 . "$SRC/tests/demo/common.sh"
 . "$SRC/tests/vm/vm.sh"
 e2e_init fullscreen_e2e_vm
-for tool in qemu-system-x86_64 cpio; do
-    command -v "$tool" >/dev/null || e2e_fail "no $tool"
-done
+e2e_need qemu-system-x86_64 cpio
 start=$SECONDS
 
 vm_cache "$OUT/vm" "$OUT/demo_fullscreen" "$OUT/fullscreen_vidmode" 2>"$E2E_TMP/cache.err"

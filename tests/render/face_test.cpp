@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "face.h"
-#include "frame.h"
 #include "mat4.h"
 #include "object.h"
 #include "test_case.h"
+#include "test_frame.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
 #include "raster.h"
 #include "reference.h"
 #include "test_case.h"
+#include "test_frame.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include "demo.h"
 #include "face.h"
-#include "frame.h"
 #include "mat4.h"
 #include "object.h"
 #include "reference.h"
 #include "render.h"
 #include "test_case.h"
+#include "test_frame.h"
 
 namespace {
 

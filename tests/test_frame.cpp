@@ -1,7 +1,6 @@
-#include "frame.h"
+#include "test_frame.h"
 
 #include "screen.h"
-#include "test_artifacts.h"
 
 void test_frame_init(test_frame *f, int32_t width, int32_t height, int32_t guard_rows,
                      int32_t guard_columns) {
@@ -48,9 +47,4 @@ int64_t test_frame_guard_damage(const test_frame *f) {
         }
     }
     return damage;
-}
-
-int64_t test_frame_compare(const test_frame *f, const std::vector<uint32_t> &expected,
-                           const std::string &name) {
-    return test_artifacts_compare(expected, test_frame_pixels(f), f->width, f->height, name);
 }
