@@ -23,8 +23,8 @@ demo_run() {
         deps_ensure "${deps_build[@]}" "${deps_demo[@]}"
     fi
     deps_build_quietly out "${demo_options[@]}" -- demo_windowed
-    cd out  # test.xm sits beside the program
-    set +e  # from here on the demo's own status decides
+    cd out # test.xm sits beside the program
+    set +e # from here on the demo's own status decides
     if [ -n "${DISPLAY:-}" ]; then
         ./demo_windowed
         local status=$?
@@ -76,7 +76,7 @@ demo_run_virtual() {
 demo_record() {
     deps_ensure "${deps_build[@]}" "${deps_record[@]}"
     deps_build_quietly out "${demo_options[@]}" -DKELVRA_RECORD=ON -- demo_record
-    cd out  # test.xm sits beside the tool
+    cd out # test.xm sits beside the tool
     ./demo_record demo.mp4
     echo "Saved out/demo.mp4 (the whole run, picture and music)."
 }
@@ -91,7 +91,7 @@ demo_desktop() {
     fi
     deps_ensure "${deps_build[@]}"
     deps_build_quietly out "${demo_options[@]}" -- demo_desktop
-    cd out  # test.xm sits beside the program
+    cd out # test.xm sits beside the program
     exec ./demo_desktop
 }
 

@@ -23,11 +23,12 @@ deps_deb=(build-essential dpkg-dev debhelper imagemagick)
 deps_pictures=(imagemagick)
 # ./test.sh: the tests and benchmarks (on top of deps_build). git and
 # debootstrap make the fresh root; qemu, cpio and the decompressors the VM;
-# strace holds a system call for the lost-server tests; XFixes reads the
-# pointer's cursor, RENDER scales in the server for the desktop benchmark;
-# lintian, desktop-file-utils, appstream and man-db check the packages.
-deps_test=(libgtest-dev libbenchmark-dev clang-format xvfb xdotool faketime x11-apps x11-utils
-    imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
+# strace holds a system call for the lost-server tests; shfmt checks the
+# scripts' format; XFixes reads the pointer's cursor, RENDER scales in the
+# server for the desktop benchmark; lintian, desktop-file-utils, appstream
+# and man-db check the packages.
+deps_test=(libgtest-dev libbenchmark-dev clang-format shfmt xvfb xdotool faketime x11-apps
+    x11-utils imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
     xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd git ffmpeg
     openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev procps lintian
     desktop-file-utils appstream man-db)

@@ -21,7 +21,10 @@ out=${1:-out}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 version=$(deps_project_version)
-[ -n "$version" ] || { echo "make_deb: no VERSION in CMakeLists.txt's project()" >&2; exit 1; }
+[ -n "$version" ] || {
+    echo "make_deb: no VERSION in CMakeLists.txt's project()" >&2
+    exit 1
+}
 changelog=$(dpkg-parsechangelog -S Version)
 if [ "$changelog" != "$version" ]; then
     echo "make_deb: debian/changelog is at $changelog, CMakeLists.txt at $version: make them" \

@@ -115,17 +115,31 @@ static std::vector<double> synth_additive(int length, int cycles, const std::vec
     return wave;
 }
 
+// Harmonics 1 to count at 1/k, the even ones weighed by `even`.
+static std::vector<double> synth_harmonics(int count, double even) {
+    std::vector<double> amps;
+    for (int k = 1; k <= count; ++k)
+        amps.push_back((k % 2 ? 1.0 : even) / k);
+    return amps;
+}
+
+// A looped instrument of one period of `length` samples at C-4, made of the
+// harmonics by synth_additive.
+static xm_instrument synth_tonal(const char *name, int length, int cycles,
+                                 const std::vector<double> &amps,
+                                 const std::vector<int> &voice_cycles) {
+    xm_instrument ins = {};
+    ins.name = name;
+    ins.pcm = synth_quantise(synth_additive(length, cycles, amps, voice_cycles), 0.9);
+    ins.loop_length = static_cast<uint32_t>(ins.pcm.size());
+    ins.volume = 64;
+    synth_tune(length * xm_c4_hz, &ins);
+    return ins;
+}
+
 static xm_instrument synth_bass() {
     // Between a saw and a square: full odd harmonics, softer even ones.
-    std::vector<double> amps;
-    for (int k = 1; k <= 12; ++k)
-        amps.push_back((k % 2 ? 1.0 : 0.45) / k);
-    xm_instrument ins = {};
-    ins.name = "bass";
-    ins.pcm = synth_quantise(synth_additive(256, 1, amps, {1}), 0.9);
-    ins.loop_length = 256;
-    ins.volume = 64;
-    synth_tune(256 * xm_c4_hz, &ins);
+    xm_instrument ins = synth_tonal("bass", 256, 1, synth_harmonics(12, 0.45), {1});
     ins.envelope = {3, {0, 6, 40}, {64, 44, 30}, 2};  // pluck, then hold
     ins.fadeout = 4096;
     return ins;
@@ -133,15 +147,7 @@ static xm_instrument synth_bass() {
 
 static xm_instrument synth_lead() {
     // A square with a little saw in it.
-    std::vector<double> amps;
-    for (int k = 1; k <= 15; ++k)
-        amps.push_back((k % 2 ? 1.0 : 0.25) / k);
-    xm_instrument ins = {};
-    ins.name = "lead";
-    ins.pcm = synth_quantise(synth_additive(128, 1, amps, {1}), 0.9);
-    ins.loop_length = 128;
-    ins.volume = 64;
-    synth_tune(128 * xm_c4_hz, &ins);
+    xm_instrument ins = synth_tonal("lead", 128, 1, synth_harmonics(15, 0.25), {1});
     ins.envelope = {4, {0, 2, 10, 60}, {0, 64, 46, 38}, 3};
     ins.fadeout = 1536;
     ins.vibrato_sweep = 24;  // the vibrato sets in after the attack
@@ -152,15 +158,7 @@ static xm_instrument synth_lead() {
 
 static xm_instrument synth_pad() {
     // Three saws detuned by one cycle in 96: a slow beat of about 2 Hz.
-    std::vector<double> amps;
-    for (int k = 1; k <= 14; ++k)
-        amps.push_back(1.0 / k);
-    xm_instrument ins = {};
-    ins.name = "pad";
-    ins.pcm = synth_quantise(synth_additive(64, 96, amps, {95, 96, 97}), 0.9);
-    ins.loop_length = static_cast<uint32_t>(ins.pcm.size());
-    ins.volume = 64;
-    synth_tune(64 * xm_c4_hz, &ins);
+    xm_instrument ins = synth_tonal("pad", 64, 96, synth_harmonics(14, 1.0), {95, 96, 97});
     ins.envelope = {3, {0, 24, 48}, {0, 52, 44}, 2};  // swells in over four rows
     ins.fadeout = 768;
     return ins;

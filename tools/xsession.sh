@@ -30,7 +30,7 @@ xs_init() {
     XS_SERVER_PID=
     XS_PID=
     if [ -x /usr/bin/convert ]; then
-        XS_CONVERT=/usr/bin/convert  # the real ImageMagick, not a wrapper earlier on PATH
+        XS_CONVERT=/usr/bin/convert # the real ImageMagick, not a wrapper earlier on PATH
     else
         XS_CONVERT=convert
     fi
@@ -86,7 +86,7 @@ xs_start() {
         echo "$pid" >"$pidfile.tmp" && mv "$pidfile.tmp" "$pidfile"
         wait "$pid"
         echo $? >"$XS_DIR/status.$pid.tmp" && mv "$XS_DIR/status.$pid.tmp" "$XS_DIR/status.$pid"
-    ) 2>/dev/null &  # no "Killed" notice from this subshell when stopped
+    ) 2>/dev/null & # no "Killed" notice from this subshell when stopped
     XS_WRAPPERS+=("$!")
     for ((i = 0; i < 1000; i++)); do
         [ -s "$pidfile" ] && break
@@ -149,7 +149,10 @@ xs_stop() {
     XS_WRAPPERS=()
     for p in "${XS_SERVERS[@]}"; do kill -TERM "$p" 2>/dev/null; done
     for p in "${XS_SERVERS[@]}"; do
-        for ((i = 0; i < 30; i++)); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+        for ((i = 0; i < 30; i++)); do
+            kill -0 "$p" 2>/dev/null || break
+            sleep 0.1
+        done
         kill -KILL "$p" 2>/dev/null
         wait "$p" 2>/dev/null
     done

@@ -1,6 +1,8 @@
 // Integer triangle rasterizer writing through screen_rows. Spans include both
 // ends; a triangle's bottom row is never drawn. Anything outside the frame
-// buffer is clipped away, exactly as if drawn on an unbounded canvas.
+// buffer is clipped away, exactly as if drawn on an unbounded canvas, except
+// that triangles fill only the first raster_table_rows rows of a taller frame
+// buffer (the rows below stay as they were); spans and lines reach every row.
 #pragma once
 
 #include <cstdint>

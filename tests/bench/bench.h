@@ -1,11 +1,51 @@
-// Timing loops the benchmarks share.
+// What the benchmarks on real displays share: their arguments, the display's
+// open, the timing loops and the figures they print.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
+
+#include "ptc.h"
+#include "screen.h"
+
+enum { bench_width = 640, bench_height = 480 };  // the demo's frame
+
+// NAME DISPLAY_A DISPLAY_B [AMOUNT [ROUNDS]]: AMOUNT (seconds or frames)
+// and ROUNDS default to what the benchmark passes and must be positive.
+struct bench_args {
+    const char *displays[2];
+    double amount;
+    int rounds;
+};
+
+// False after the usage or the complaint on stderr (exit with status 2
+// then); `displays` and `amount` name the arguments in the usage.
+inline bool bench_parse(int argc, char **argv, const char *name, const char *displays,
+                        const char *amount_name, double amount, int rounds, bench_args *out) {
+    if (argc < 3 || argc > 5) {
+        fprintf(stderr, "usage: %s %s [%s [ROUNDS]]\n", name, displays, amount_name);
+        return false;
+    }
+    *out = {
+        {argv[1], argv[2]}, argc >= 4 ? atof(argv[3]) : amount, argc >= 5 ? atoi(argv[4]) : rounds};
+    if (out->amount <= 0 || out->rounds <= 0) {
+        fprintf(stderr, "%s: %s and ROUNDS must be positive\n", name, amount_name);
+        return false;
+    }
+    return true;
+}
+
+// Opens DISPLAY for the frame: the first time through screen_open, which
+// allocates the frame buffer every loop uses, later the display alone.
+inline bool bench_open(const char *display) {
+    setenv("DISPLAY", display, 1);
+    if (!screen_pixels) return screen_open(bench_width, bench_height) != 0;
+    return ptc_open_display(demo_title, bench_width, bench_height) != 0;
+}
 
 inline double bench_now() {
     timespec t;
@@ -32,6 +72,11 @@ double bench_rate(double seconds, F frame) {
     return frames / (now - start);
 }
 
+// The frame's own value each time, so no frame can be skipped as a repeat.
+inline uint32_t bench_value(uint32_t i) {
+    return (i * 0x010203u) & 0xffffffu;
+}
+
 // The same for a fixed number of frames after a warm-up of a tenth of them.
 template <typename F>
 double bench_rate_frames(int frames, F frame) {
@@ -44,9 +89,20 @@ double bench_rate_frames(int frames, F frame) {
     return frames / (bench_now() - start);
 }
 
-// The frame's own value each time, so no frame can be skipped as a repeat.
-inline uint32_t bench_value(uint32_t i) {
-    return (i * 0x010203u) & 0xffffffu;
+// The frames per second of clear and present on DISPLAY through the linked
+// kit, after bench_open made the frame buffer; `name` says who cannot open
+// it, and the process ends with status 1 then.
+inline double bench_present_rate(const char *name, const char *display, double seconds) {
+    if (!bench_open(display)) {
+        fprintf(stderr, "%s: cannot open %s\n", name, display);
+        exit(1);
+    }
+    double rate = bench_rate(seconds, [](uint32_t i) {
+        screen_clear(bench_value(i));
+        ptc_present_frame(screen_pixels);
+    });
+    ptc_close_display();
+    return rate;
 }
 
 // The median of one figure over the rounds of a run.

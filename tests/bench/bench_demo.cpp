@@ -22,12 +22,6 @@
 
 namespace {
 
-bool bench_open(const char *display) {
-    setenv("DISPLAY", display, 1);
-    if (!screen_pixels) return screen_open(640, 480) != 0;
-    return ptc_open_display(demo_title, 640, 480) != 0;
-}
-
 struct bench_depth {
     std::vector<double> demo, present;  // frames per second, one a round
 };
@@ -35,16 +29,11 @@ struct bench_depth {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3 || argc > 5) {
-        fputs("usage: bench_demo DISPLAY_DEPTH24 DISPLAY_DEPTH16 [FRAMES [ROUNDS]]\n", stderr);
+    bench_args args;
+    if (!bench_parse(argc, argv, "bench_demo", "DISPLAY_DEPTH24 DISPLAY_DEPTH16", "FRAMES", 3000, 5,
+                     &args))
         return 2;
-    }
-    int frames = argc >= 4 ? atoi(argv[3]) : 3000;
-    int rounds = argc >= 5 ? atoi(argv[4]) : 5;
-    if (frames <= 0 || rounds <= 0) {
-        fputs("bench_demo: FRAMES and ROUNDS must be positive\n", stderr);
-        return 2;
-    }
+    const int frames = static_cast<int>(args.amount), rounds = args.rounds;
     if (!bench_open(argv[1])) return 1;  // allocates the frame buffer the bound uses too
     ptc_close_display();
     object_load(&the_object);

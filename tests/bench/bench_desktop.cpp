@@ -30,22 +30,7 @@
 
 namespace {
 
-const int bench_width = 640, bench_height = 480;
 constexpr int bench_images = 3;
-
-double bench_kit_rate(const char *display, double seconds) {
-    setenv("DISPLAY", display, 1);
-    if (!ptc_open_display(demo_title, bench_width, bench_height)) {
-        fprintf(stderr, "bench_desktop: the kit cannot open %s\n", display);
-        exit(1);
-    }
-    double rate = bench_rate(seconds, [](uint32_t i) {
-        screen_clear(bench_value(i));
-        ptc_present_frame(screen_pixels);
-    });
-    ptc_close_display();
-    return rate;
-}
 
 // A connection, a window over the whole screen, three images of the given
 // size, and where the scaled frame goes.
@@ -154,18 +139,13 @@ struct bench_display {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3 || argc > 5) {
-        fputs("usage: bench_desktop DISPLAY_1080 DISPLAY_2160 [SECONDS [ROUNDS]]\n", stderr);
+    bench_args args;
+    if (!bench_parse(argc, argv, "bench_desktop", "DISPLAY_1080 DISPLAY_2160", "SECONDS", 1, 7,
+                     &args))
         return 2;
-    }
-    double seconds = argc >= 4 ? atof(argv[3]) : 1.0;
-    int rounds = argc >= 5 ? atoi(argv[4]) : 7;
-    if (seconds <= 0 || rounds <= 0) {
-        fputs("bench_desktop: SECONDS and ROUNDS must be positive\n", stderr);
-        return 2;
-    }
-    setenv("DISPLAY", argv[1], 1);
-    if (!screen_open(bench_width, bench_height)) {  // the frame buffer all loops use
+    const double seconds = args.amount;
+    const int rounds = args.rounds;
+    if (!bench_open(argv[1])) {  // the frame buffer all loops use
         fprintf(stderr, "bench_desktop: cannot open %s\n", argv[1]);
         return 1;
     }
@@ -177,7 +157,8 @@ int main(int argc, char **argv) {
             int which = (round + n) % 6;
             bench_display &bd = displays[which / 3];
             const char *display = argv[1 + which / 3];
-            if (which % 3 == 0) bd.kit.push_back(bench_kit_rate(display, seconds));
+            if (which % 3 == 0)
+                bd.kit.push_back(bench_present_rate("bench_desktop", display, seconds));
             if (which % 3 == 1) bd.server.push_back(bench_server_rate(display, seconds));
             if (which % 3 == 2) bd.limit.push_back(bench_limit_rate(display, seconds));
         }

@@ -13,9 +13,15 @@ OUT=$(cd "${1:-$SRC/out}" && pwd)
 runs=${BENCH_RUNS:-1}
 . "$SRC/tests/vm/vm.sh"
 
-[ "$(id -u)" -eq 0 ] || { echo "bench_fullscreen: needs root" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || {
+    echo "bench_fullscreen: needs root" >&2
+    exit 1
+}
 for p in demo_fullscreen demo_windowed fullscreen_vidmode test.xm; do
-    [ -e "$OUT/$p" ] || { echo "bench_fullscreen: no $OUT/$p (build first)" >&2; exit 1; }
+    [ -e "$OUT/$p" ] || {
+        echo "bench_fullscreen: no $OUT/$p (build first)" >&2
+        exit 1
+    }
 done
 vm_cache "$OUT/vm" "$OUT/demo_fullscreen" "$OUT/fullscreen_vidmode" "$OUT/demo_windowed" || exit 1
 
@@ -39,22 +45,30 @@ vm_boot "$d"
 while vm_next msg 600; do
     read -r -a w <<<"$msg"
     case ${w[0]} in
-        result)
-            # result PROG STATUS N frames in S seconds (R fps)
-            prog=${w[1]} rate=${w[8]#(}
-            echo "$prog: status ${w[2]}: ${w[*]:3}"
-            if [ "${w[2]}" = 0 ] && [[ $rate =~ ^[0-9.]+$ ]]; then
-                sum[$prog]=$(awk -v a="${sum[$prog]:-0}" -v b="$rate" 'BEGIN { print a + b }')
-                count[$prog]=$((${count[$prog]:-0} + 1))
-            fi
-            ;;
-        fail) echo "bench_fullscreen: in the VM: ${w[*]:1}" >&2; exit 1 ;;
-        done) break ;;
+    result)
+        # result PROG STATUS N frames in S seconds (R fps)
+        prog=${w[1]} rate=${w[8]#(}
+        echo "$prog: status ${w[2]}: ${w[*]:3}"
+        if [ "${w[2]}" = 0 ] && [[ $rate =~ ^[0-9.]+$ ]]; then
+            sum[$prog]=$(awk -v a="${sum[$prog]:-0}" -v b="$rate" 'BEGIN { print a + b }')
+            count[$prog]=$((${count[$prog]:-0} + 1))
+        fi
+        ;;
+    fail)
+        echo "bench_fullscreen: in the VM: ${w[*]:1}" >&2
+        exit 1
+        ;;
+    done) break ;;
     esac
 done
-[ "${msg:-}" = done ] || { echo "bench_fullscreen: the VM stopped early" >&2; exit 1; }
-[ -n "${count[demo_fullscreen]:-}" ] && [ -n "${count[demo_windowed]:-}" ] ||
-    { echo "bench_fullscreen: a program did not finish its run" >&2; exit 1; }
+[ "${msg:-}" = done ] || {
+    echo "bench_fullscreen: the VM stopped early" >&2
+    exit 1
+}
+[ -n "${count[demo_fullscreen]:-}" ] && [ -n "${count[demo_windowed]:-}" ] || {
+    echo "bench_fullscreen: a program did not finish its run" >&2
+    exit 1
+}
 awk -v fs="${sum[demo_fullscreen]}" -v fn="${count[demo_fullscreen]}" \
     -v ws="${sum[demo_windowed]}" -v wn="${count[demo_windowed]}" 'BEGIN {
         f = fs / fn; w = ws / wn

@@ -19,42 +19,13 @@
 #include "ptc.h"
 #include "screen.h"
 
-namespace {
-
-const int bench_width = 640, bench_height = 480;
-
-bool bench_open(const char *display) {
-    setenv("DISPLAY", display, 1);
-    if (!screen_pixels) return screen_open(bench_width, bench_height) != 0;
-    return ptc_open_display(demo_title, bench_width, bench_height) != 0;
-}
-
-double bench_present_rate(const char *display, double seconds) {
-    if (!bench_open(display)) {
-        fprintf(stderr, "bench_present: cannot open %s\n", display);
-        exit(1);
-    }
-    double rate = bench_rate(seconds, [](uint32_t i) {
-        screen_clear(bench_value(i));
-        ptc_present_frame(screen_pixels);
-    });
-    ptc_close_display();
-    return rate;
-}
-
-}  // namespace
-
 int main(int argc, char **argv) {
-    if (argc < 3 || argc > 5) {
-        fputs("usage: bench_present DISPLAY_DEPTH24 DISPLAY_DEPTH16 [SECONDS [ROUNDS]]\n", stderr);
+    bench_args args;
+    if (!bench_parse(argc, argv, "bench_present", "DISPLAY_DEPTH24 DISPLAY_DEPTH16", "SECONDS", 1,
+                     7, &args))
         return 2;
-    }
-    double seconds = argc >= 4 ? atof(argv[3]) : 1.0;
-    int rounds = argc >= 5 ? atoi(argv[4]) : 7;
-    if (seconds <= 0 || rounds <= 0) {
-        fputs("bench_present: SECONDS and ROUNDS must be positive\n", stderr);
-        return 2;
-    }
+    const double seconds = args.amount;
+    const int rounds = args.rounds;
     if (!bench_open(argv[1])) {  // allocates the frame buffer the bound uses too
         fprintf(stderr, "bench_present: cannot open %s\n", argv[1]);
         return 1;
@@ -75,7 +46,7 @@ int main(int argc, char **argv) {
                     memcpy(dst, screen_pixels, bytes);
                 });
             else
-                rate[which] = bench_present_rate(argv[which], seconds);
+                rate[which] = bench_present_rate("bench_present", argv[which], seconds);
         }
         printf("round %d: fill+copy %7.1f fps, depth 24 %7.1f fps, depth 16 %7.1f fps\n", round + 1,
                rate[0], rate[1], rate[2]);

@@ -1,8 +1,8 @@
 // Benchmark of the renderer (not a test): a whole frame of the cube (clear and
 // render) over a sweep of angles, the render alone, the clear alone, and the
 // fill rate of large triangles beside a memset of the same bytes. Prints the
-// ratios that the renderer aims at: rendering the cube under 5% of the
-// clear, a large triangle at least at 80% of memset's rate.
+// render's share of a clear, and each large triangle's rate beside memset's,
+// which the fill aims to keep at 80% at least.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,19 +16,14 @@
 #include "raster.h"
 #include "render.h"
 #include "screen.h"
+#include "test_frame.h"
 
 namespace {
 
-std::vector<uint32_t> bench_pixels(640 * 480);
-std::vector<uint32_t *> bench_rows(480);
+test_frame bench_frame;  // no guards: the canvas is the frame buffer, rows packed
 
 void bench_setup() {
-    for (int y = 0; y < 480; y++)
-        bench_rows[y] = bench_pixels.data() + y * 640;
-    screen_width = 640;
-    screen_height = 480;
-    screen_pixels = bench_pixels.data();
-    screen_rows = bench_rows.data();
+    test_frame_init(&bench_frame, 640, 480, 0, 0);
     object_load(&the_object);
 }
 
@@ -74,7 +69,7 @@ int64_t bench_covered(const triangle *t) {
     screen_clear(0);
     fill_triangle(t);
     int64_t n = 0;
-    for (uint32_t p : bench_pixels)
+    for (uint32_t p : bench_frame.canvas)
         n += p != 0;
     return n;
 }
@@ -94,7 +89,7 @@ void memset_same(benchmark::State &state) {
     int64_t pixels = bench_covered(&bench_triangles[state.range(0)]);
     int value = 0x12;
     for (auto _ : state) {
-        memset(bench_pixels.data(), value, static_cast<size_t>(pixels) * sizeof(uint32_t));
+        memset(bench_frame.canvas.data(), value, static_cast<size_t>(pixels) * sizeof(uint32_t));
         value ^= 1;
         benchmark::ClobberMemory();
     }
@@ -129,7 +124,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::map<std::string, double> &ns = reporter.ns;
     if (ns.count("render") && ns.count("clear"))
-        printf("render / clear: %.1f%% (aim: under 5%%)\n", 100 * ns["render"] / ns["clear"]);
+        printf("render / clear: %.1f%%\n", 100 * ns["render"] / ns["clear"]);
     for (const char *arg : {"0", "1"}) {
         std::string f = std::string("fill/") + arg, m = std::string("memset_same/") + arg;
         if (ns.count(f) && ns.count(m))

@@ -7,9 +7,7 @@
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/deb/common.sh"
 e2e_init deb_e2e_desktop_files
-for tool in desktop-file-validate appstreamcli; do
-    command -v "$tool" >/dev/null || e2e_fail "no $tool"
-done
+e2e_need desktop-file-validate appstreamcli
 [ -x "$OUT/cube_frame" ] || e2e_fail "no $OUT/cube_frame"
 deb_need_built
 pkg=$E2E_TMP/pkg

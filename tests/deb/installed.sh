@@ -79,8 +79,10 @@ install)
     echo "$root" >"$DEB_DIR/root.path"
     fresh_root_make "$DEB_CACHE" "$root" || e2e_fail "no fresh root"
     for p in "${DEB_PACKAGES[@]}"; do cp "$(deb_file "$p")" "$root/root/" || e2e_fail "cp $p"; done
-    in_root apt-get -q update >"$E2E_TMP/update.log" 2>&1 ||
-        { tail -n 20 "$E2E_TMP/update.log" >&2; e2e_fail "apt-get update failed in the root"; }
+    in_root apt-get -q update >"$E2E_TMP/update.log" 2>&1 || {
+        tail -n 20 "$E2E_TMP/update.log" >&2
+        e2e_fail "apt-get update failed in the root"
+    }
 
     # What each package brings: packages and KiB, the .deb's own size added.
     # cost DEB...: "COUNT KIB" of installing the DEBs into the root as it is.
@@ -130,7 +132,7 @@ windowed)
     ;;
 record)
     root=$(deb_root)
-    command -v ffmpeg >/dev/null || e2e_fail "no ffmpeg"
+    e2e_need ffmpeg
     . "$SRC/tests/record/common.sh"
     in_root bash -c 'cd /usr/share/kelvra && demo_record --lossless /root/lossless.mkv' \
         </dev/null >"$E2E_TMP/record.out" 2>"$E2E_TMP/record.err" ||
@@ -163,8 +165,10 @@ purge)
     root=$(deb_root_made) || e2e_skip "no root was made (deb_e2e_install did not run)"
     e2e_on_exit 'rm -rf "$root" "$DEB_DIR/root.path"'
     [ -s "$DEB_DIR/root-files.txt" ] || e2e_fail "the packages were not installed (deb_e2e_install)"
-    in_root apt-get purge -y -q "${DEB_PACKAGES[@]}" </dev/null >"$E2E_TMP/purge.log" 2>&1 ||
-        { tail -n 20 "$E2E_TMP/purge.log" >&2; e2e_fail "apt-get purge failed"; }
+    in_root apt-get purge -y -q "${DEB_PACKAGES[@]}" </dev/null >"$E2E_TMP/purge.log" 2>&1 || {
+        tail -n 20 "$E2E_TMP/purge.log" >&2
+        e2e_fail "apt-get purge failed"
+    }
     left=()
     while read -r path; do
         # Directories the system has anyway (/usr, /usr/share/man/man1...)

@@ -4,7 +4,7 @@
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/deb/common.sh"
 e2e_init deb_e2e_lintian
-command -v lintian >/dev/null || e2e_fail "no lintian"
+e2e_need lintian
 deb_need_built
 changes=$DEB_DIR/kelvra_${DEB_VERSION}_amd64.changes
 [ -s "$changes" ] || e2e_fail "no $changes"

@@ -5,6 +5,8 @@
 #include "object.h"
 #include "ptc_memory.h"
 #include "screen.h"
+#include "test_case.h"
+#include "test_frame.h"
 
 namespace {
 
@@ -35,31 +37,25 @@ struct IntervalCase {
     double seconds;
 };
 
-// Names the case in test output instead of dumping its bytes, which hold
-// pointers and so differ between builds.
-void PrintTo(const IntervalCase &c, std::ostream *os) {
-    *os << c.name;
-}
+class DemoInterval : public testing::TestWithParam<IntervalCase> {};
 
-class DemoIntervalTest : public testing::TestWithParam<IntervalCase> {};
-
-TEST_P(DemoIntervalTest, IsTheTrueInterval) {
+TEST_P(DemoInterval, IsTheTrueInterval) {
     const IntervalCase &c = GetParam();
     demo_time d = demo_time_interval(packed(c.start_s, c.start_us), packed(c.end_s, c.end_us));
     EXPECT_NEAR(demo_time_seconds(d), c.seconds, 1e-9);
     EXPECT_LT(d & 0xFFFFF, 1000000u) << "the microsecond field stays a microsecond count";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DemoIntervalTest,
-    testing::Values(IntervalCase{"no_borrow", 0, 100000, 41, 900000, 41.8},
-                    // A packed subtraction would give 40.248576 here.
-                    IntervalCase{"borrow", 0, 900000, 41, 100000, 40.2},
-                    IntervalCase{"equal", 7, 500000, 7, 500000, 0.0},
-                    // The seconds field counts modulo 4096.
-                    IntervalCase{"wrap", 4095, 500000, 1, 0, 1.5},
-                    IntervalCase{"wrap_no_borrow", 4090, 0, 30, 250000, 36.25}),
-    [](const testing::TestParamInfo<IntervalCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, DemoInterval,
+                         testing::Values(IntervalCase{"no_borrow", 0, 100000, 41, 900000, 41.8},
+                                         // A packed subtraction would give 40.248576 here.
+                                         IntervalCase{"borrow", 0, 900000, 41, 100000, 40.2},
+                                         IntervalCase{"equal", 7, 500000, 7, 500000, 0.0},
+                                         // The seconds field counts modulo 4096.
+                                         IntervalCase{"wrap", 4095, 500000, 1, 0, 1.5},
+                                         IntervalCase{"wrap_no_borrow", 4090, 0, 30, 250000,
+                                                      36.25}),
+                         test_case_name);
 
 TEST(DemoClock, ReadingCountsFromTheEpoch) {
     timeval tv;
@@ -76,17 +72,12 @@ TEST(DemoClock, ReadingCountsFromTheEpoch) {
 
 // The frame step against the in-memory kit, with the epoch moved so that the
 // reading lands where a case needs it.
-struct DemoFrameTest : testing::Test {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(640 * 480, 0xABCDEF);
-    std::vector<uint32_t *> rows = std::vector<uint32_t *>(480);
+struct DemoFrame : testing::Test {
+    test_frame frame;
     void SetUp() override {
         ptc_memory_reset();
-        screen_width = 640;
-        screen_height = 480;
-        screen_pixels = pixels.data();
-        for (int y = 0; y < 480; y++)
-            rows[y] = pixels.data() + 640 * y;
-        screen_rows = rows.data();
+        test_frame_init(&frame, 640, 480, 0, 0);
+        test_frame_fill(&frame, 0xABCDEF);
         object_load(&the_object);
     }
     void epoch_ago(int seconds) {
@@ -96,22 +87,22 @@ struct DemoFrameTest : testing::Test {
     }
 };
 
-TEST_F(DemoFrameTest, ShowsFramesUntilTheFortyFirstSecond) {
+TEST_F(DemoFrame, ShowsFramesUntilTheFortyFirstSecond) {
     epoch_ago(39);  // the reading is 39 or, across a second boundary, 40
     EXPECT_EQ(demo_frame(), 0);
     EXPECT_EQ(ptc_memory_presents, 1);
     // The frame was cleared and drawn: the cube's near side covers the centre.
-    EXPECT_NE(pixels[240 * 640 + 320], 0u);
-    EXPECT_EQ(pixels[0], 0u);
+    EXPECT_NE(frame.rows[240][320], 0u);
+    EXPECT_EQ(frame.rows[0][0], 0u);
 
     epoch_ago(41);
-    std::fill(pixels.begin(), pixels.end(), 0xABCDEF);
+    test_frame_fill(&frame, 0xABCDEF);
     EXPECT_EQ(demo_frame(), 1);
     EXPECT_EQ(ptc_memory_presents, 1) << "the last frame is not shown";
-    EXPECT_EQ(pixels[0], 0u) << "but it is rendered";
+    EXPECT_EQ(frame.rows[0][0], 0u) << "but it is rendered";
 }
 
-TEST_F(DemoFrameTest, AllThreeAnglesFollowTheReading) {
+TEST_F(DemoFrame, AllThreeAnglesFollowTheReading) {
     epoch_ago(2);
     timeval before, after;
     gettimeofday(&before, nullptr);

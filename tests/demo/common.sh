@@ -20,6 +20,18 @@ demo_expect_stats() {
     DEMO_RATE=${BASH_REMATCH[3]}
 }
 
+# demo_expect_full_run PROGRAM DIR SECONDS: a whole run of PROGRAM (in $OUT)
+# in DIR, the clock sped up twenty times and cut off after SECONDS, is
+# clean: status 0, nothing on standard error, "Foo" and a statistics line
+# with frames shown.
+demo_expect_full_run() {
+    (cd "$2" && timeout "$3" faketime -f '+0 x20' "$OUT/$1" >out.txt 2>err.txt)
+    e2e_expect_eq "full run: exit status" 0 "$?"
+    e2e_expect_file_eq "full run: standard error" "" "$2/err.txt"
+    e2e_expect_eq "full run: line 3" Foo "$(sed -n 3p "$2/out.txt")"
+    demo_expect_stats "$2/out.txt"
+    [ "$DEMO_FRAMES" -gt 0 ] || e2e_fail "full run: no frames shown"
+}
 
 # demo_pinned_start PROGRAM DIR READING SHIM: runs PROGRAM (in $OUT) in DIR
 # with its clock pinned at READING by the preloaded SHIM, standard output

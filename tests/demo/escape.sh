@@ -3,7 +3,7 @@
 # still arrives, the hook's message, status 1, no "Foo".
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
-e2e_init demo_escape
+e2e_init demo_e2e_escape
 e2e_xvfb 24
 
 dir=$(e2e_music_dir run)

@@ -15,13 +15,11 @@
 . "$SRC/tools/deps.sh"
 . "$SRC/tests/e2e/apt_mirror.sh"
 . "$SRC/tests/e2e/fresh_root_lib.sh"
-e2e_init demo_fresh_root
+e2e_init demo_e2e_fresh_root
 [ -n "${CI:-}" ] || [ "${KELVRA_FRESH_ROOT:-}" = 1 ] ||
     e2e_skip "takes minutes; runs when CI is set or with KELVRA_FRESH_ROOT=1"
 fresh_root_check
-for tool in git sox identify ffprobe dpkg-deb; do
-    command -v "$tool" >/dev/null || e2e_fail "no $tool"
-done
+e2e_need git sox identify ffprobe dpkg-deb
 git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
     e2e_skip "$SRC is not a git work tree: there is nothing to clone"
 start=$SECONDS
@@ -40,20 +38,22 @@ fresh_root_run "$cache" "$root" bash -c 'cd /root/kelvra && ./demo.sh &&
     </dev/null >"$E2E_TMP/demo.log" 2>&1
 status=$?
 ran=$SECONDS
-keep() {
+# fail_kept MESSAGE: keeps demo.sh's output and files, then fails.
+fail_kept() {
     mkdir -p "$E2E_ARTIFACTS"
     cp "$E2E_TMP/demo.log" "$root"/root/kelvra/out/*.log "$root"/root/kelvra/out/demo.* \
         "$E2E_ARTIFACTS/" 2>/dev/null
     echo "demo.sh's output and files kept in $E2E_ARTIFACTS; its last lines:" >&2
     tail -n 20 "$E2E_TMP/demo.log" >&2
+    e2e_fail "$@"
 }
 [ "$status" -eq 0 ] ||
-    { keep; e2e_fail "./demo.sh, ./demo.sh record or ./demo.sh deb ended with status $status"; }
+    fail_kept "./demo.sh, ./demo.sh record or ./demo.sh deb ended with status $status"
 
 # The screenshot: 640x480, only black and the cube's face colours, with at
 # least two faces showing over a plausible share of the window.
 png=$root/root/kelvra/out/demo.png
-[ -s "$png" ] || { keep; e2e_fail "no out/demo.png"; }
+[ -s "$png" ] || fail_kept "no out/demo.png"
 e2e_expect_eq "out/demo.png: size" 640x480 "$(e2e_image_size "$png")"
 "$E2E_CONVERT" "$png" -alpha off -depth 8 txt:- |
     awk 'NR > 1 { print $3 }' | sort | uniq -c >"$E2E_TMP/colours"
@@ -64,35 +64,34 @@ read -r black faces others < <(awk '
     END { print b + 0, f + 0, o + 0 }' "$E2E_TMP/colours")
 if [ "$others" -ne 0 ] || [ "$faces" -lt 2 ] || [ "$black" -gt $((640 * 480 * 98 / 100)) ] ||
     [ "$black" -lt $((640 * 480 * 30 / 100)) ]; then
-    keep
-    e2e_fail "out/demo.png does not show the cube: $black black pixels, $faces faces, $others pixels of other colours"
+    fail_kept "out/demo.png does not show the cube: $black black pixels, $faces faces, $others pixels of other colours"
 fi
 
 # The music: about 40 s of sound that is not silence.
 wav=$root/root/kelvra/out/demo.wav
-[ -s "$wav" ] || { keep; e2e_fail "no out/demo.wav"; }
-sox "$wav" -n stat 2>"$E2E_TMP/stat" || { keep; e2e_fail "sox cannot read out/demo.wav"; }
+[ -s "$wav" ] || fail_kept "no out/demo.wav"
+sox "$wav" -n stat 2>"$E2E_TMP/stat" || fail_kept "sox cannot read out/demo.wav"
 length=$(awk '/^Length/ { print int($3) }' "$E2E_TMP/stat")
 rms=$(awk '/^RMS +amplitude/ { print $3 }' "$E2E_TMP/stat")
-[ "${length:-0}" -ge 30 ] || { keep; e2e_fail "out/demo.wav lasts ${length:-?} s"; }
-awk -v r="${rms:-0}" 'BEGIN { exit !(r > 0.01) }' || { keep; e2e_fail "out/demo.wav is silent (RMS $rms)"; }
+[ "${length:-0}" -ge 30 ] || fail_kept "out/demo.wav lasts ${length:-?} s"
+awk -v r="${rms:-0}" 'BEGIN { exit !(r > 0.01) }' || fail_kept "out/demo.wav is silent (RMS $rms)"
 
 # The recording: H.264 and AAC, 640x480, the whole run.
 mp4=$root/root/kelvra/out/demo.mp4
-[ -s "$mp4" ] || { keep; e2e_fail "no out/demo.mp4"; }
+[ -s "$mp4" ] || fail_kept "no out/demo.mp4"
 streams=$(ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$mp4" | sort |
     tr '\n' ' ')
 e2e_expect_eq "out/demo.mp4: streams" "aac h264,640,480 " "$streams"
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$mp4")
 awk -v d="${duration:-0}" 'BEGIN { exit !(d >= 40.9 && d <= 41.1) }' ||
-    { keep; e2e_fail "out/demo.mp4 lasts ${duration:-?} s"; }
+    fail_kept "out/demo.mp4 lasts ${duration:-?} s"
 
 # The packages: the .deb files of the project's version, with the
 # .buildinfo and .changes that name them.
 version=$(deps_project_version "$root/root/kelvra")
 for f in kelvra_${version}_amd64.deb kelvra-record_${version}_amd64.deb \
     kelvra_${version}_amd64.buildinfo kelvra_${version}_amd64.changes; do
-    [ -s "$root/root/kelvra/out/$f" ] || { keep; e2e_fail "./demo.sh deb left no out/$f"; }
+    [ -s "$root/root/kelvra/out/$f" ] || fail_kept "./demo.sh deb left no out/$f"
 done
 for p in kelvra kelvra-record; do
     e2e_expect_eq "out/${p}_${version}_amd64.deb: package and version" "$p $version" \
@@ -100,7 +99,7 @@ for p in kelvra kelvra-record; do
             awk '{ printf "%s%s", sep, $2; sep = " " }')"
 done
 
-echo "demo_fresh_root: $((ran - start)) s in all: base root $((based - start)) s," \
+echo "demo_e2e_fresh_root: $((ran - start)) s in all: base root $((based - start)) s," \
     "demo.sh, demo.sh record and demo.sh deb $((ran - based)) s; picture $faces faces;" \
     "music ${length} s, RMS $rms; recording $duration s; packages $version"
 e2e_pass

@@ -3,7 +3,7 @@
 # standard error, status 0, a plausible statistics line, and music recorded.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
-e2e_init demo_full_run
+e2e_init demo_e2e_full_run
 e2e_xvfb 24
 
 dir=$(e2e_music_dir run)

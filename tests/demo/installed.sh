@@ -5,10 +5,12 @@
 # music, which it found there, and is refused the display.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
-e2e_init demo_installed
+e2e_init demo_e2e_installed
 prefix=$E2E_TMP/prefix
-cmake --install "$OUT" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
-    { cat "$E2E_TMP/install.log" >&2; e2e_fail "cmake --install failed"; }
+cmake --install "$OUT" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 || {
+    cat "$E2E_TMP/install.log" >&2
+    e2e_fail "cmake --install failed"
+}
 data=$prefix/share/kelvra
 for f in bin/demo_windowed bin/demo_fullscreen share/kelvra/test.xm; do
     [ -f "$prefix/$f" ] || e2e_fail "not installed: $f"

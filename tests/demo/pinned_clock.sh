@@ -3,7 +3,7 @@
 # that cube_frame renders for that angle; at 41 s the run ends at once.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
-e2e_init demo_pinned_clock
+e2e_init demo_e2e_pinned_clock
 e2e_xvfb 24
 dir=$(e2e_music_dir run)
 cd "$dir" || e2e_fail "no run dir"
@@ -29,7 +29,7 @@ shows_frame() {
 }
 
 shows_frame 3.25
-shows_frame 40.999999  # the last reading that is shown
+shows_frame 40.999999 # the last reading that is shown
 
 # ends_at_once [ARGS...]: at 41 s the first step ends the demo.
 ends_at_once() {
@@ -44,5 +44,5 @@ Foo
     e2e_expect_file_eq "41 s $*: standard error" "" err.txt
 }
 ends_at_once
-ends_at_once --fullscreen -x 7 "test.xm"  # arguments change nothing
+ends_at_once --fullscreen -x 7 "test.xm" # arguments change nothing
 e2e_pass

@@ -13,11 +13,12 @@
 #include "ptc.h"
 #include "ptc_memory.h"
 #include "screen.h"
+#include "test_case.h"
 
 namespace {
 
 // Every test starts from the state the program starts in: all zero.
-struct ScreenTest : testing::Test {
+struct Screen : testing::Test {
     void SetUp() override {
         screen_width = screen_height = 0;
         screen_pixels = nullptr;
@@ -27,7 +28,7 @@ struct ScreenTest : testing::Test {
     }
 };
 
-TEST_F(ScreenTest, OpensTheDemoSize) {
+TEST_F(Screen, OpensTheDemoSize) {
     time_t before = time(nullptr);
     testing::internal::CaptureStderr();
     ASSERT_EQ(screen_open(640, 480), 1);
@@ -57,10 +58,6 @@ struct FailureCase {
     bool pixels, rows;
 };
 
-void PrintTo(const FailureCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
 // What the program wrote, without the sanitizer's own warnings about a
 // refused allocation (lines that start with "==").
 std::string program_output(const std::string &captured) {
@@ -75,11 +72,11 @@ std::string program_output(const std::string &captured) {
     return kept;
 }
 
-class ScreenFailureTest : public ScreenTest, public testing::WithParamInterface<FailureCase> {};
+class ScreenFailure : public Screen, public testing::WithParamInterface<FailureCase> {};
 
 // Each failure leaves the sizes set, keeps what was already allocated, and
 // never sets the epoch.
-TEST_P(ScreenFailureTest, LeavesItsState) {
+TEST_P(ScreenFailure, LeavesItsState) {
     const FailureCase &c = GetParam();
     ptc_memory_open_result = c.open_result;
     testing::internal::CaptureStderr();
@@ -94,14 +91,14 @@ TEST_P(ScreenFailureTest, LeavesItsState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, ScreenFailureTest,
+    Failures, ScreenFailure,
     testing::Values(
         // 2^31-1 squared pixels of 4 bytes: far beyond any address space.
         FailureCase{"pixels", INT32_MAX, INT32_MAX, 1, "Out of memory\n", false, false},
         // No pixels to hold, but a row table of 2^64 - 8 bytes.
         FailureCase{"rows", 0, -1, 1, "Out of memory\n", true, false},
         FailureCase{"display", 640, 480, 0, "Unable to open display\n", true, true}),
-    [](const testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
+    test_case_name);
 
 // A buffer with guard words on both sides, to see that clear stays inside.
 struct Guarded {
@@ -122,7 +119,7 @@ struct Guarded {
     }
 };
 
-TEST_F(ScreenTest, ClearWritesEveryPixelAndNothingElse) {
+TEST_F(Screen, ClearWritesEveryPixelAndNothingElse) {
     for (uint32_t value : {0u, 0xFFFFFFu}) {
         Guarded g(640, 480);
         screen_clear(value);
@@ -133,7 +130,7 @@ TEST_F(ScreenTest, ClearWritesEveryPixelAndNothingElse) {
     }
 }
 
-TEST_F(ScreenTest, ClearOfAnEmptyBufferWritesNothing) {
+TEST_F(Screen, ClearOfAnEmptyBufferWritesNothing) {
     for (auto [w, h] : {std::pair{0, 480}, std::pair{640, 0}, std::pair{0, 0}}) {
         Guarded g(0, 0);
         screen_width = w;

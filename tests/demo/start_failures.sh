@@ -3,7 +3,7 @@
 # status 1 and never shows a window.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
-e2e_init demo_start_failures
+e2e_init demo_e2e_start_failures
 e2e_xvfb 24
 
 # expect_failure LABEL DIR MESSAGE [ENV...]: runs the demo in DIR.

@@ -22,7 +22,7 @@ e2e_init "desktop_e2e_$case"
 shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
 dir=$(e2e_music_dir run) || e2e_fail "no run dir"
 reading=3.25
-bits=(8 8 8)  # the screen's bits per channel
+bits=(8 8 8) # the screen's bits per channel
 
 # expected FILE WIDTH HEIGHT K X Y: a black WIDTHxHEIGHT picture with
 # cube_frame's frame at the reading, as the screen shows it, scaled K times
@@ -175,12 +175,7 @@ leave)
 full_run)
     E2E_GEOMETRY=1920x1080 e2e_xvfb 24
     e2e_openbox
-    (cd "$dir" && timeout 90 faketime -f '+0 x20' "$OUT/demo_desktop" >out.txt 2>err.txt)
-    e2e_expect_eq "full run: exit status" 0 "$?"
-    e2e_expect_file_eq "full run: standard error" "" "$dir/err.txt"
-    e2e_expect_eq "full run: line 3" Foo "$(sed -n 3p "$dir/out.txt")"
-    demo_expect_stats "$dir/out.txt"
-    [ "$DEMO_FRAMES" -gt 0 ] || e2e_fail "full run: no frames shown"
+    demo_expect_full_run demo_desktop "$dir" 90
     ;;
 *) e2e_fail "unknown case $case" ;;
 esac

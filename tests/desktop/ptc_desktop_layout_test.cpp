@@ -1,6 +1,7 @@
 #include "ptc_desktop_layout.h"
 
 #include <gtest/gtest.h>
+#include "test_case.h"
 
 namespace {
 
@@ -38,6 +39,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"Small", 320, 200, {1, 0, 0, 160, 140, 320, 200}},
                     LayoutCase{"Narrow", 101, 900, {1, 0, 210, 269, 0, 101, 480}},
                     LayoutCase{"OnePixel", 1, 1, {1, 0, 0, 319, 239, 1, 1}}),
-    [](const testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
+    test_case_name);
 
 }  // namespace

@@ -9,7 +9,7 @@
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
 desktop=$1
-e2e_init "display_desktop_$desktop"
+e2e_init "display_e2e_desktop_$desktop"
 shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
 
 # pinned_start READING: demo_windowed with its clock pinned (below).
@@ -55,16 +55,6 @@ expect_picture() {
             "demo $(kill -0 "$DEMO_PID" 2>/dev/null && echo running || echo gone))"
 }
 
-# expect_full_run: a whole run, the clock sped up twenty times, is clean.
-expect_full_run() {
-    (cd "$dir" && timeout 60 faketime -f '+0 x20' "$OUT/demo_windowed" >out.txt 2>err.txt)
-    e2e_expect_eq "full run: exit status" 0 "$?"
-    e2e_expect_file_eq "full run: standard error" "" "$dir/err.txt"
-    e2e_expect_eq "full run: line 3" Foo "$(sed -n 3p "$dir/out.txt")"
-    demo_expect_stats "$dir/out.txt"
-    [ "$DEMO_FRAMES" -gt 0 ] || e2e_fail "full run: no frames shown"
-}
-
 dir=$(e2e_music_dir run) || e2e_fail "no run dir"
 case $desktop in
 openbox)
@@ -87,5 +77,5 @@ weston)
     ;;
 *) e2e_fail "unknown desktop $desktop" ;;
 esac
-expect_full_run
+demo_expect_full_run demo_windowed "$dir" 60
 e2e_pass

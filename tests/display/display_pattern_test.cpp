@@ -22,7 +22,7 @@ uint32_t at(const std::vector<uint32_t> &p, int x, int y) {
     return p[static_cast<size_t>(y) * w + x];
 }
 
-TEST(display_pattern, corner_pixels_alone_in_a_black_border) {
+TEST(DisplayPattern, CornerPixelsAloneInABlackBorder) {
     auto p = pattern();
     EXPECT_EQ(0xff0000u, at(p, 0, 0));
     EXPECT_EQ(0x00ff00u, at(p, w - 1, 0));
@@ -41,13 +41,13 @@ TEST(display_pattern, corner_pixels_alone_in_a_black_border) {
     EXPECT_EQ(0xffffffu, at(p, 4, 5));
 }
 
-TEST(display_pattern, writes_every_pixel_with_no_high_bits) {
+TEST(DisplayPattern, WritesEveryPixelWithNoHighBits) {
     auto p = pattern();
     for (uint32_t v : p)
         ASSERT_EQ(0u, v & 0xff000000u);
 }
 
-TEST(display_pattern, ramps_reach_every_level) {
+TEST(DisplayPattern, RampsReachEveryLevel) {
     auto p = pattern();
     std::set<uint32_t> reds;
     for (uint32_t v : p)
@@ -71,7 +71,7 @@ const widen_row widen[] = {
     {"distinct_555", 0x123456, 5, 5, 5, 0x103152},
 };
 
-TEST(display_pattern, on_screen_widens_by_repeating_the_bits) {
+TEST(DisplayPattern, OnScreenWidensByRepeatingTheBits) {
     for (const widen_row &r : widen)
         EXPECT_EQ(r.shown, display_pattern_on_screen(r.pixel, r.r, r.g, r.b)) << r.name;
 }

@@ -3,7 +3,7 @@
 # and with a display number on which no server runs.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/display/common.sh"
-e2e_init display_no_display
+e2e_init display_e2e_no_display
 
 unset DISPLAY
 display_expect_refused

@@ -5,7 +5,7 @@
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/display/common.sh"
 server=$1 depth=$2 fmt=${3:-}
-e2e_init "display_pixels_${server}_${depth}${fmt:+_$fmt}"
+e2e_init "display_e2e_pixels_${fmt:-depth$depth}"
 case $server in
 xvfb) e2e_xvfb "$depth" ;;
 xtigervnc)

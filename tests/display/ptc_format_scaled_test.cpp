@@ -16,6 +16,7 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include "test_case.h"
 
 namespace {
 
@@ -47,14 +48,6 @@ const scaled_level_row scaled_levels[] = {
     {"sse2", ptc_format_level_sse2},
     {"avx2", ptc_format_level_avx2},
 };
-
-void PrintTo(const scaled_format_row &f, std::ostream *os) {
-    *os << f.name;
-}
-
-void PrintTo(const scaled_level_row &l, std::ostream *os) {
-    *os << l.name;
-}
 
 // The screen's bytes of one 0x00RRGGBB pixel.
 void oracle_pixel(const scaled_format_row &f, uint32_t pixel, unsigned char *out) {
@@ -220,12 +213,10 @@ TEST_P(PtcFormatScaled, EmptyBlocksAndFactorsWriteNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, PtcFormatScaled,
-    testing::Combine(testing::ValuesIn(scaled_levels), testing::ValuesIn(scaled_formats)),
-    [](const testing::TestParamInfo<std::tuple<scaled_level_row, scaled_format_row>> &info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Levels, PtcFormatScaled,
+                         testing::Combine(testing::ValuesIn(scaled_levels),
+                                          testing::ValuesIn(scaled_formats)),
+                         test_case_name);
 
 TEST(PtcFormatScaledNone, WritesNothing) {
     const uint32_t src[2] = {0xffffff, 0x123456};

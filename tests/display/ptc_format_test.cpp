@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include "test_case.h"
 
 namespace {
 
@@ -37,10 +38,6 @@ const format_row formats[] = {
     {"rgb555", ptc_format_rgb555, 16, 2, 0x7c00, 0x3e0, 0x1f},
     {"bgr555", ptc_format_bgr555, 16, 2, 0x1f, 0x3e0, 0x7c00},
 };
-
-void PrintTo(const format_row &f, std::ostream *os) {
-    *os << f.name;
-}
 
 struct sample_row {
     const char *name;
@@ -120,22 +117,19 @@ void check_block(const format_row &f, int width, int height, size_t pitch, size_
         ASSERT_EQ(fill, dst[b]) << "byte " << b << " past the block";
 }
 
-class ptc_format_each : public testing::TestWithParam<format_row> {};
+class PtcFormatEach : public testing::TestWithParam<format_row> {};
 
-TEST_P(ptc_format_each, is_found_by_its_bits_and_masks) {
+TEST_P(PtcFormatEach, IsFoundByItsBitsAndMasks) {
     const format_row &f = GetParam();
     EXPECT_EQ(f.format, ptc_format_find(f.bpp, f.red, f.green, f.blue));
 }
 
-TEST_P(ptc_format_each, bytes_per_pixel) {
+TEST_P(PtcFormatEach, BytesPerPixel) {
     const format_row &f = GetParam();
     EXPECT_EQ(f.bytes, ptc_format_bytes(f.format));
 }
 
-INSTANTIATE_TEST_SUITE_P(formats, ptc_format_each, testing::ValuesIn(formats),
-                         [](const testing::TestParamInfo<format_row> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, PtcFormatEach, testing::ValuesIn(formats), test_case_name);
 
 struct level_row {
     const char *name;
@@ -148,12 +142,8 @@ const level_row levels[] = {
     {"avx2", ptc_format_level_avx2},
 };
 
-void PrintTo(const level_row &l, std::ostream *os) {
-    *os << l.name;
-}
-
 // The conversion tests, once for each level and format.
-class ptc_format_at_level : public testing::TestWithParam<std::tuple<level_row, format_row>> {
+class PtcFormatAtLevel : public testing::TestWithParam<std::tuple<level_row, format_row>> {
 protected:
     void SetUp() override {
         const level_row &l = std::get<0>(GetParam());
@@ -168,7 +158,7 @@ protected:
     }
 };
 
-TEST_P(ptc_format_at_level, every_sample_pixel_by_the_formula) {
+TEST_P(PtcFormatAtLevel, EverySamplePixelByTheFormula) {
     const format_row &f = format();
     for (const sample_row &s : samples) {
         SCOPED_TRACE(s.name);
@@ -182,14 +172,14 @@ TEST_P(ptc_format_at_level, every_sample_pixel_by_the_formula) {
     }
 }
 
-TEST_P(ptc_format_at_level, packed_rows) {
+TEST_P(PtcFormatAtLevel, PackedRows) {
     const format_row &f = format();
     check_block(f, 640, 3, static_cast<size_t>(640) * f.bytes);
 }
 
 // Widths that are no multiple of 4, 8 or 16 leave tails after any unrolled
 // or vectorised part; packed odd widths also leave rows unaligned.
-TEST_P(ptc_format_at_level, odd_widths_packed) {
+TEST_P(PtcFormatAtLevel, OddWidthsPacked) {
     const format_row &f = format();
     for (int width : {1, 2, 3, 5, 7, 9, 13, 15, 16, 17, 31, 33, 47, 49})
         check_block(f, width, 4, static_cast<size_t>(width) * f.bytes);
@@ -198,7 +188,7 @@ TEST_P(ptc_format_at_level, odd_widths_packed) {
 // Every start within 32 bytes: aligned stores need a head of single pixels
 // first (none from an odd address for 16-bit pixels), and a short row may
 // end inside that head.
-TEST_P(ptc_format_at_level, every_start_address) {
+TEST_P(PtcFormatAtLevel, EveryStartAddress) {
     const format_row &f = format();
     for (size_t offset = 0; offset <= 33; offset++)
         for (int width : {5, 50})
@@ -208,14 +198,14 @@ TEST_P(ptc_format_at_level, every_start_address) {
 // The DGA line is wider than the picture: rows lie pitch bytes apart and
 // the bytes between them stay as they were. An odd pitch leaves rows
 // unaligned.
-TEST_P(ptc_format_at_level, pitch_wider_than_the_row) {
+TEST_P(PtcFormatAtLevel, PitchWiderThanTheRow) {
     const format_row &f = format();
     check_block(f, 640, 3, static_cast<size_t>(1024) * f.bytes);
     check_block(f, 13, 5, static_cast<size_t>(13) * f.bytes + 3);
     check_block(f, 8, 4, static_cast<size_t>(8) * f.bytes + 1);
 }
 
-TEST_P(ptc_format_at_level, empty_blocks_write_nothing) {
+TEST_P(PtcFormatAtLevel, EmptyBlocksWriteNothing) {
     const format_row &f = format();
     uint32_t src[4] = {0xffffff, 0xffffff, 0xffffff, 0xffffff};
     std::vector<unsigned char> dst(64, fill);
@@ -227,16 +217,13 @@ TEST_P(ptc_format_at_level, empty_blocks_write_nothing) {
         ASSERT_EQ(fill, b);
 }
 
-INSTANTIATE_TEST_SUITE_P(levels, ptc_format_at_level,
+INSTANTIATE_TEST_SUITE_P(Levels, PtcFormatAtLevel,
                          testing::Combine(testing::ValuesIn(levels), testing::ValuesIn(formats)),
-                         [](const testing::TestParamInfo<std::tuple<level_row, format_row>> &info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param).name;
-                         });
+                         test_case_name);
 
 // The programs convert at the best level the processor runs, chosen by
 // themselves; a level above it is refused.
-TEST(ptc_format_level, the_processors_best_is_used) {
+TEST(PtcFormatLevel, TheProcessorsBestIsUsed) {
 #if defined(__x86_64__) || defined(__i386__)
     ptc_format_level want = ptc_format_level_sse2;
     if (__builtin_cpu_supports("avx2")) want = ptc_format_level_avx2;
@@ -270,23 +257,16 @@ const unlisted_row unlisted[] = {
     {"bpp64", 64, 0xff0000, 0xff00, 0xff},
 };
 
-void PrintTo(const unlisted_row &u, std::ostream *os) {
-    *os << u.name;
-}
+class PtcFormatUnlisted : public testing::TestWithParam<unlisted_row> {};
 
-class ptc_format_unlisted : public testing::TestWithParam<unlisted_row> {};
-
-TEST_P(ptc_format_unlisted, is_not_found) {
+TEST_P(PtcFormatUnlisted, IsNotFound) {
     const unlisted_row &u = GetParam();
     EXPECT_EQ(ptc_format_none, ptc_format_find(u.bpp, u.red, u.green, u.blue));
 }
 
-INSTANTIATE_TEST_SUITE_P(screens, ptc_format_unlisted, testing::ValuesIn(unlisted),
-                         [](const testing::TestParamInfo<unlisted_row> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, PtcFormatUnlisted, testing::ValuesIn(unlisted), test_case_name);
 
-TEST(ptc_format, none_has_no_bytes_and_converts_nothing) {
+TEST(PtcFormat, NoneHasNoBytesAndConvertsNothing) {
     EXPECT_EQ(0, ptc_format_bytes(ptc_format_none));
     uint32_t src[2] = {0xffffff, 0x123456};
     unsigned char dst[16];
@@ -297,7 +277,7 @@ TEST(ptc_format, none_has_no_bytes_and_converts_nothing) {
 }
 
 // The frame buffer's own format is the bytes of the pixel words unchanged.
-TEST(ptc_format, xrgb8888_is_a_straight_copy) {
+TEST(PtcFormat, Xrgb8888IsAStraightCopy) {
     std::vector<uint32_t> src(640 * 2);
     for (size_t i = 0; i < src.size(); i++)
         src[i] = static_cast<uint32_t>(i * 2654435761u) & 0xffffff;

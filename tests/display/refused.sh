@@ -13,7 +13,7 @@
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/display/common.sh"
 case=$1
-e2e_init "display_refused_$case"
+e2e_init "display_e2e_refused_$case"
 
 # ns: makes a fresh IPC namespace (as root without a user namespace).
 if [ "$(id -u)" -eq 0 ]; then

@@ -12,7 +12,10 @@
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
 program=$1 case=$2
-e2e_init "server_lost_${program}_$case"
+case $program in
+demo_windowed) e2e_init "display_e2e_server_lost_$case" ;;
+*) e2e_init "${program#demo_}_e2e_server_lost_$case" ;;
+esac
 dir=$(e2e_music_dir run) || e2e_fail "no run dir"
 cd "$dir" || e2e_fail "no run dir"
 
@@ -41,7 +44,7 @@ expect_ending() {
 case $case in
 open)
     [ "${E2E_IPC_NAMESPACE:-}" = entered ] || e2e_skip "needs an IPC namespace of its own (root)"
-    command -v strace >/dev/null || e2e_fail "no strace"
+    e2e_need strace
     e2e_xvfb 24
     [ -z "$(segments)" ] || e2e_fail "segments before the run: $(segments)"
     # The first shmat returns only after a second, with its segment made.

@@ -3,7 +3,7 @@
 # hints of 640x480; and Escape ends the check through the hook.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/display/common.sh"
-e2e_init display_window
+e2e_init display_e2e_window
 e2e_xvfb 24
 
 display_start

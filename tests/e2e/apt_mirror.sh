@@ -7,13 +7,19 @@ apt_mirror() {
         [ -f "$f" ] || continue
         uri=$(awk 'tolower($1) == "uris:" { print $2; exit }' "$f")
         case $uri in *security*) continue ;; esac
-        [ -n "$uri" ] && { echo "$uri"; return 0; }
+        [ -n "$uri" ] && {
+            echo "$uri"
+            return 0
+        }
     done
     for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [ -f "$f" ] || continue
         uri=$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit } }' "$f")
         case $uri in *security*) continue ;; esac
-        [ -n "$uri" ] && { echo "$uri"; return 0; }
+        [ -n "$uri" ] && {
+            echo "$uri"
+            return 0
+        }
     done
     return 1
 }

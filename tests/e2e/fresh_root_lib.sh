@@ -17,10 +17,7 @@
 # kept apart from the host.
 fresh_root_check() {
     [ "$(id -u)" -eq 0 ] || e2e_skip "needs root (debootstrap, chroot)"
-    local tool
-    for tool in debootstrap unshare chroot tar mountpoint flock; do
-        command -v "$tool" >/dev/null || e2e_fail "no $tool"
-    done
+    e2e_need debootstrap unshare chroot tar mountpoint flock
     # The root's mounts are kept from the host by making every mount private
     # in a namespace of the test's own, which needs / to be a mount point. In
     # a plain chroot it is not, and mounts made there could reach the host.
@@ -41,12 +38,15 @@ fresh_root_make() {
         if [ -s "$cache/base.tar" ] && [ "$(cat "$cache/base.pkgs" 2>/dev/null)" = "$wanted" ]; then
             exit 0
         fi
-        mirror=$(apt_mirror) || { echo "no deb mirror in the apt configuration" >&2; exit 1; }
+        mirror=$(apt_mirror) || {
+            echo "no deb mirror in the apt configuration" >&2
+            exit 1
+        }
         echo "debootstrap bookworm from $mirror with: ${deps_readme[*]}"
         rm -f "$cache/base.tar" "$cache/base.pkgs"
         local base
         base=$(mktemp -d /var/tmp/kelvra-base-root.XXXXXX) && chmod 755 "$base" || exit 1
-        debootstrap --variant=minbase --include="$(IFS=,; echo "${deps_readme[*]}")" \
+        debootstrap --variant=minbase --include="$(tr ' ' , <<<"${deps_readme[*]}")" \
             bookworm "$base" "$mirror" </dev/null >"$cache/debootstrap.log" 2>&1 || {
             tail -n 30 "$cache/debootstrap.log" >&2
             rm -rf "$base"
@@ -62,7 +62,10 @@ fresh_root_make() {
         rm -rf "$base"
         printf '%s\n' "$wanted" >"$cache/base.pkgs"
     ) 9>"$cache/lock" || return 1
-    tar -C "$root" -xpf "$cache/base.tar" || { echo "cannot unpack the base root" >&2; return 1; }
+    tar -C "$root" -xpf "$cache/base.tar" || {
+        echo "cannot unpack the base root" >&2
+        return 1
+    }
     cp /etc/resolv.conf "$root/etc/resolv.conf"
 }
 

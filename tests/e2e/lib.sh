@@ -17,8 +17,10 @@
 # Variables set for the test (read them, don't set them):
 #   E2E_NAME      the test's name (e2e_init)
 #   E2E_TMP       the test's private temp dir, removed on exit
-#   E2E_ARTIFACTS where failure evidence is kept: $E2E_ARTIFACT_DIR or
-#                 $OUT/e2e-artifacts, then /$E2E_NAME (made on first use)
+#   E2E_ARTIFACTS where failure evidence is kept, the folder per ctest entry
+#                 that the unit tests use too (tests/test_artifacts.h):
+#                 $KELVRA_TEST_ARTIFACTS (ctest sets it) or $OUT/test-artifacts,
+#                 then /$E2E_NAME (made on first use)
 #   E2E_SERVER_PID  PID of the X server started last
 #   E2E_PID       PID of the program started last with e2e_start
 #   XS_SERVERS    (tools/xsession.sh) add a server's PID to stop it on exit
@@ -43,7 +45,7 @@ fi
 # the tests' own behaviour (failing the test, the state it reads).
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh"
 
-E2E_ON_EXIT=()   # extra commands (strings) run first on exit
+E2E_ON_EXIT=() # extra commands (strings) run first on exit
 
 # e2e_init NAME: starts a test: sets E2E_NAME, makes E2E_TMP, installs the
 # EXIT trap (e2e_cleanup). Call it once, first.
@@ -53,7 +55,7 @@ e2e_init() {
         echo "FAIL: $E2E_NAME: cannot make a temp dir" >&2
         exit 1
     }
-    E2E_ARTIFACTS=${E2E_ARTIFACT_DIR:-${OUT:-$E2E_TMP}/e2e-artifacts}/$E2E_NAME
+    E2E_ARTIFACTS=${KELVRA_TEST_ARTIFACTS:-${OUT:-$E2E_TMP}/test-artifacts}/$E2E_NAME
     xs_init "$E2E_TMP"
     E2E_CONVERT=$XS_CONVERT
     trap e2e_cleanup EXIT
@@ -98,6 +100,15 @@ e2e_pass() {
 e2e_skip() {
     echo "SKIP: ${E2E_NAME:-e2e}: $*"
     exit 77
+}
+
+# e2e_need TOOL...: fails the test with "no TOOL" for the first TOOL that
+# is not on PATH.
+e2e_need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || e2e_fail "no $tool"
+    done
 }
 
 # e2e_xserver LOG COMMAND [ARGS...]: xs_server (an X server on a free
@@ -155,7 +166,7 @@ e2e_weston() {
     weston --backend=headless-backend.so --use-pixman --width="${geometry%x*}" \
         --height="${geometry#*x}" --xwayland --socket=wayland-kelvra --idle-time=0 --log="$log" \
         >"$E2E_TMP/weston.out" 2>&1 </dev/null &
-    E2E_SERVERS+=("$!")  # stopped with TERM, so that it takes Xwayland along
+    E2E_SERVERS+=("$!") # stopped with TERM, so that it takes Xwayland along
     for ((i = 0; i < 100; i++)); do
         DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" 2>/dev/null)
         [ -n "$DISPLAY" ] && export DISPLAY && return 0
@@ -279,7 +290,11 @@ e2e_preload_path() {
         [ -e "$path" ] || cp "$1" "$path" || return 1
         ;;
     esac
-    case $path in *[\ :]*) echo "no path without spaces or colons for $1: $path" >&2; return 1 ;; esac
+    case $path in *[\ :]*)
+        echo "no path without spaces or colons for $1: $path" >&2
+        return 1
+        ;;
+    esac
     echo "$path"
 }
 

@@ -9,11 +9,20 @@ set -euo pipefail
 tree=$1
 clang_format=${2:-clang-format}
 
-command -v "$clang_format" >/dev/null || { echo "format check: no $clang_format" >&2; exit 1; }
-[ -f "$tree/.clang-format" ] || { echo "format check: no .clang-format in $tree" >&2; exit 1; }
+command -v "$clang_format" >/dev/null || {
+    echo "format check: no $clang_format" >&2
+    exit 1
+}
+[ -f "$tree/.clang-format" ] || {
+    echo "format check: no .clang-format in $tree" >&2
+    exit 1
+}
 mapfile -d '' files < <(find "$tree" -mindepth 1 -type d \
     \( -name '.*' -o -exec test -e '{}/CMakeCache.txt' ';' \) -prune -o \
     -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
-[ ${#files[@]} -gt 0 ] || { echo "format check: no C++ sources in $tree" >&2; exit 1; }
+[ ${#files[@]} -gt 0 ] || {
+    echo "format check: no C++ sources in $tree" >&2
+    exit 1
+}
 "$clang_format" --dry-run --Werror "${files[@]}"
 echo "format check: ${#files[@]} files follow .clang-format"

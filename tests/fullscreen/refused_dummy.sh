@@ -3,7 +3,7 @@
 # 640x480 mode to switch to, but it offers no frame buffer: the program is
 # refused, and the video mode afterwards is the one it had before.
 . "$SRC/tests/fullscreen/common.sh"
-e2e_init fullscreen_refused_dummy
+e2e_init fullscreen_e2e_refused_dummy
 [ "$(id -u)" -eq 0 ] || e2e_skip "Xorg and the fullscreen program need root"
 command -v Xorg >/dev/null || e2e_fail "no Xorg (xserver-xorg-core)"
 

@@ -2,7 +2,7 @@
 # A user without root rights is refused before anything else, on a server
 # that the same user can use.
 . "$SRC/tests/fullscreen/common.sh"
-e2e_init fullscreen_refused_unprivileged
+e2e_init fullscreen_e2e_refused_unprivileged
 e2e_xvfb 24
 prefix=()
 if [ "$(id -u)" -eq 0 ]; then

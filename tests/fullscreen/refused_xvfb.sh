@@ -2,7 +2,7 @@
 # On Xvfb, which has neither XFree86-DGA nor XFree86-VidModeExtension, the
 # fullscreen program refuses the display, even as root.
 . "$SRC/tests/fullscreen/common.sh"
-e2e_init fullscreen_refused_xvfb
+e2e_init fullscreen_e2e_refused_xvfb
 [ "$(id -u)" -eq 0 ] || e2e_skip "needs root: otherwise the refusal is for the user, not the server"
 e2e_xvfb 24
 xdpyinfo -queryExtensions >"$E2E_TMP/extensions" || e2e_fail "xdpyinfo failed"

@@ -69,19 +69,28 @@ fs_begin full
 timeout 300 faketime -f '+0 x20' ./demo_fullscreen >/tmp/full.out 2>/tmp/full.err
 fs_report full $?
 
-# The clock frozen at 3.25 s past a whole second: every frame shows the cube
-# at 0.25 radians (the reading is 0 s and 250000 us). Then Escape.
-fs_begin escape
-timeout 300 faketime -f '2030-01-01 00:00:03.25' ./demo_fullscreen >/tmp/escape.out \
-    2>/tmp/escape.err &
-fs_started=$!
-if fs_child "$fs_started" >/dev/null; then
-    vm_say "result escape mode-during $(fs_mode)"
-    vm_say "result escape picture $(vm_ask cube escape-during 0.25)"
-    vm_ask key esc >/dev/null
-fi
-wait "$fs_started"
-fs_report escape $?
+# fs_pinned CASE [SIZE]: the clock frozen at 3.25 s past a whole second:
+# every frame shows the cube at 0.25 radians (the reading is 0 s and
+# 250000 us), centred on a black SIZE screen (the mode's while it runs when
+# not given). Then Escape.
+fs_pinned() {
+    local case=$1 size=${2:-}
+    fs_begin "$case"
+    timeout 300 faketime -f '2030-01-01 00:00:03.25' ./demo_fullscreen >"/tmp/$case.out" \
+        2>"/tmp/$case.err" &
+    fs_started=$!
+    if fs_child "$fs_started" >/dev/null; then
+        vm_say "result $case mode-during $(fs_mode)"
+        [ -n "$size" ] || size=$(fs_mode | cut -d+ -f1)
+        vm_say "result $case picture $(vm_ask cube "$case-during" 0.25 "$size")"
+        vm_ask key esc >/dev/null
+    fi
+    wait "$fs_started"
+    fs_report "$case" $?
+}
+
+# In the 640x480 mode the picture fills the screen.
+fs_pinned escape 640x480
 
 # The demo's process killed while it runs: the started process ends with
 # 255, and the user's mode is back all the same.
@@ -118,8 +127,8 @@ fs_signalled() {
         vm_say "result $case groups $(awk -v s="$fs_started" '{ print ($5 == s ? "started" : $5) }' \
             "/proc/$fs_started/stat" "/proc/$child/stat" | tr '\n' ' ')"
         case $to in
-            both) kill "-$sig" -- "-$fs_started" ;;
-            started) kill "-$sig" "$fs_started" ;;
+        both) kill "-$sig" -- "-$fs_started" ;;
+        started) kill "-$sig" "$fs_started" ;;
         esac
     fi
     for ((i = 0; i < 300; i++)); do
@@ -152,14 +161,4 @@ fs_report unprivileged $?
 # A server without a 640x480 mode (removed from its list): the picture is
 # centred in the current mode, 1280x720, the rest of the screen black.
 /kelvra/fullscreen_vidmode delete 640x480 || vm_say "result centred setup failed"
-fs_begin centred
-timeout 300 faketime -f '2030-01-01 00:00:03.25' ./demo_fullscreen >/tmp/centred.out \
-    2>/tmp/centred.err &
-fs_started=$!
-if fs_child "$fs_started" >/dev/null; then
-    vm_say "result centred mode-during $(fs_mode)"
-    vm_say "result centred picture $(vm_ask cube centred-during 0.25 "$(fs_mode | cut -d+ -f1)")"
-    vm_ask key esc >/dev/null
-fi
-wait "$fs_started"
-fs_report centred $?
+fs_pinned centred

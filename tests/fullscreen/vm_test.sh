@@ -21,10 +21,8 @@
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
 . "$SRC/tests/vm/vm.sh"
-e2e_init fullscreen_vm
-for tool in qemu-system-x86_64 cpio; do
-    command -v "$tool" >/dev/null || e2e_fail "no $tool"
-done
+e2e_init fullscreen_e2e_vm
+e2e_need qemu-system-x86_64 cpio
 start=$SECONDS
 
 vm_cache "$OUT/vm" "$OUT/demo_fullscreen" "$OUT/fullscreen_vidmode" 2>"$E2E_TMP/cache.err"
@@ -54,13 +52,19 @@ keep_evidence() {
 e2e_on_exit 'vm_stop'
 
 # same_screen NAME REF: screendumps NAME until it equals REF (the server or
-# the demo may still be drawing), 10 s at most. Prints "same" or "differs".
+# the demo may still be drawing), 10 s at most. Prints "same" or "differs";
+# the last dump that differs is kept with REF and their difference
+# (e2e_compare).
 same_screen() {
     local i
     for ((i = 0; i < 50; i++)); do
-        vm_screendump "$d/$1.ppm" && cmp -s "$d/$1.ppm" "$2" && { echo same; return; }
+        vm_screendump "$d/$1.ppm" && cmp -s "$d/$1.ppm" "$2" && {
+            echo same
+            return
+        }
         sleep 0.2
     done
+    e2e_compare "$2" "$d/$1.ppm" "$1" >&2
     echo differs
 }
 
@@ -81,20 +85,23 @@ booted=
 while vm_next msg 300; do
     read -r -a w <<<"$msg"
     case ${w[0]} in
-        ready) booted=$SECONDS ;;
-        dump) vm_screendump "$d/${w[1]}.ppm" && vm_reply ok || vm_reply failed ;;
-        settle) vm_reply "$(same_screen "${w[1]}" "$d/${w[2]}.ppm")" ;;
-        cube) vm_reply "$(same_screen "${w[1]}" "$(expected_cube "${w[2]}" "${w[3]:-640x480}")")" ;;
-        key) vm_sendkey "${w[1]}" && vm_reply ok || vm_reply failed ;;
-        result) result[${w[1]}.${w[2]}]=${w[*]:3} ;;
-        fail)
-            keep_evidence
-            e2e_fail "in the VM: ${w[*]:1}"
-            ;;
-        done) break ;;
+    ready) booted=$SECONDS ;;
+    dump) vm_screendump "$d/${w[1]}.ppm" && vm_reply ok || vm_reply failed ;;
+    settle) vm_reply "$(same_screen "${w[1]}" "$d/${w[2]}.ppm")" ;;
+    cube) vm_reply "$(same_screen "${w[1]}" "$(expected_cube "${w[2]}" "${w[3]:-640x480}")")" ;;
+    key) vm_sendkey "${w[1]}" && vm_reply ok || vm_reply failed ;;
+    result) result[${w[1]}.${w[2]}]=${w[*]:3} ;;
+    fail)
+        keep_evidence
+        e2e_fail "in the VM: ${w[*]:1}"
+        ;;
+    done) break ;;
     esac
 done
-[ "${msg:-}" = done ] || { keep_evidence; e2e_fail "the VM stopped before the end (last: ${msg:-nothing})"; }
+[ "${msg:-}" = done ] || {
+    keep_evidence
+    e2e_fail "the VM stopped before the end (last: ${msg:-nothing})"
+}
 vm_stop
 end=$SECONDS
 
@@ -106,8 +113,8 @@ check() { # check WHAT EXPECTED ACTUAL
 size_of() { echo "${1%%+*}"; } # 640x480+0+0 -> 640x480
 
 for c in full escape killed sigint sighup sigterm unprivileged centred; do
-    check "$c: the video mode afterwards" "${result[$c.mode-before]:-?}" "${result[$c.mode-after]:-}"
-    check "$c: the server's own screen afterwards" same "${result[$c.screen-after]:-}"
+    check "$c: the video mode afterwards" "${result["$c.mode-before"]:-?}" "${result["$c.mode-after"]:-}"
+    check "$c: the server's own screen afterwards" same "${result["$c.screen-after"]:-}"
 done
 
 # Full run: exactly the four lines, nothing on standard error.
@@ -121,7 +128,7 @@ check "full: third line" "Foo" "$(sed -n 3p "$d/full.out")"
 check "full: standard error" "" "$(cat "$d/full.err")"
 
 # Escape: the picture was the cube at the pinned reading, in 640x480.
-check "escape: mode while it runs" 640x480 "$(size_of "${result[escape.mode-during]:-}")"
+check "escape: mode while it runs" 640x480 "$(size_of "${result["escape.mode-during"]:-}")"
 check "escape: screen while it runs (cube_frame 0.25)" same "${result[escape.picture]:-}"
 check "escape: status of the started process" 0 "${result[escape.status]:-}"
 check "escape: standard error" "ptc_cleanup_callback()" "$(cat "$d/escape.err")"
@@ -137,14 +144,14 @@ check "unprivileged: standard error" "Unable to open display" "$(cat "$d/unprivi
 # Centred: no 640x480 mode, so the picture sits in the middle of the
 # current mode, which stays.
 check "centred: setup" "" "${result[centred.setup]:-}"
-check "centred: mode while it runs" "$(size_of "${result[centred.mode-before]}")" \
-    "$(size_of "${result[centred.mode-during]:-}")"
+check "centred: mode while it runs" "$(size_of "${result["centred.mode-before"]}")" \
+    "$(size_of "${result["centred.mode-during"]:-}")"
 check "centred: screen while it runs (cube_frame 0.25, centred)" same "${result[centred.picture]:-}"
 check "centred: status of the started process" 0 "${result[centred.status]:-}"
 check "centred: standard error" "ptc_cleanup_callback()" "$(cat "$d/centred.err")"
 
 # Killed: status 255; the banner (flushed before the fork) appears once.
-check "killed: mode while it runs" 640x480 "$(size_of "${result[killed.mode-during]:-}")"
+check "killed: mode while it runs" 640x480 "$(size_of "${result["killed.mode-during"]:-}")"
 check "killed: status of the started process" 255 "${result[killed.status]:-}"
 check "killed: standard output" "$DEMO_BANNER" "$(cat "$d/killed.out")"
 check "killed: standard error" "" "$(cat "$d/killed.err")"
@@ -152,7 +159,7 @@ check "killed: standard error" "" "$(cat "$d/killed.err")"
 # Signals: passed on to the demo's process, which ends by them; the started
 # process restores (checked above for every case) and ends with 255.
 for c in sigint sighup sigterm; do
-    check "$c: mode while it runs" 640x480 "$(size_of "${result[$c.mode-during]:-}")"
+    check "$c: mode while it runs" 640x480 "$(size_of "${result["$c.mode-during"]:-}")"
     check "$c: process groups of the two" "started started" "${result[$c.groups]:-}"
     check "$c: the started process ended" "" "${result[$c.ended]:-}"
     check "$c: status of the started process" 255 "${result[$c.status]:-}"
@@ -161,6 +168,6 @@ for c in sigint sighup sigterm; do
     check "$c: standard error" "" "$(cat "$d/$c.err")"
 done
 
-echo "fullscreen_vm: $((end - start)) s in all: cache $((cached - start)) s," \
+echo "fullscreen_e2e_vm: $((end - start)) s in all: cache $((cached - start)) s," \
     "boot to Xorg ready $((${booted:-$end} - cached)) s, cases $((end - ${booted:-$end})) s"
 e2e_pass

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "ptc_fullscreen_logic.h"
+#include "test_case.h"
 
 namespace {
 
@@ -51,28 +52,31 @@ pid_t start_child(child_end end) {
     _exit(99);
 }
 
-TEST(FullscreenWait, StatusOfTheStartedProcess) {
-    const wait_case cases[] = {
-        {"exit 0 (a full run)", exit_0, 0},
-        {"exit 1 (Escape, or a failure in the demo)", exit_1, 0},
-        {"exit 255", exit_255, 0},
-        {"SIGKILL", killed, 255},
-        {"SIGTERM", terminated, 255},
-        {"SIGSEGV", crashed, 255},
-        {"killed from outside while it runs", killed_by_parent, 255},
-    };
-    for (const wait_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        pid_t pid = start_child(c.end);
-        ASSERT_GT(pid, 0);
-        if (c.end == killed_by_parent) {
-            usleep(20000);
-            kill(pid, SIGKILL);
-        }
-        EXPECT_EQ(ptc_fullscreen_wait(pid), c.status);
-        EXPECT_EQ(waitpid(pid, nullptr, 0), pid) << "reaped by the wait";
+const wait_case wait_cases[] = {
+    {"exit 0 (a full run)", exit_0, 0},
+    {"exit 1 (Escape, or a failure in the demo)", exit_1, 0},
+    {"exit 255", exit_255, 0},
+    {"SIGKILL", killed, 255},
+    {"SIGTERM", terminated, 255},
+    {"SIGSEGV", crashed, 255},
+    {"killed from outside while it runs", killed_by_parent, 255},
+};
+
+class FullscreenWaitStatus : public testing::TestWithParam<wait_case> {};
+
+TEST_P(FullscreenWaitStatus, OfTheStartedProcess) {
+    const wait_case &c = GetParam();
+    pid_t pid = start_child(c.end);
+    ASSERT_GT(pid, 0);
+    if (c.end == killed_by_parent) {
+        usleep(20000);
+        kill(pid, SIGKILL);
     }
+    EXPECT_EQ(ptc_fullscreen_wait(pid), c.status);
+    EXPECT_EQ(waitpid(pid, nullptr, 0), pid) << "the wait must leave the child to be reaped here";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, FullscreenWaitStatus, testing::ValuesIn(wait_cases), test_case_name);
 
 TEST(FullscreenWait, NoSuchChild) {
     EXPECT_EQ(ptc_fullscreen_wait(getpid()), 255);
@@ -161,55 +165,59 @@ struct pair_cleanup {
     }
 };
 
-TEST(FullscreenWait, SignalsArePassedOnAndTheRestoreRunsToItsEnd) {
-    const signal_case cases[] = {
-        {"Ctrl-C: SIGINT to both", SIGINT, to_both, false, SIGINT, 255},
-        {"SIGQUIT to the started process alone", SIGQUIT, to_started, false, SIGQUIT, 255},
-        {"SIGTERM to the started process alone", SIGTERM, to_started, false, SIGTERM, 255},
-        {"under nohup: SIGHUP to both stays ignored, then SIGTERM", SIGTERM, to_started, true,
-         SIGTERM, 255},
-        {"no signal: the demo exits by itself", 0, to_started, false, 0, 0},
-    };
+const signal_case signal_cases[] = {
+    {"Ctrl-C: SIGINT to both", SIGINT, to_both, false, SIGINT, 255},
+    {"SIGQUIT to the started process alone", SIGQUIT, to_started, false, SIGQUIT, 255},
+    {"SIGTERM to the started process alone", SIGTERM, to_started, false, SIGTERM, 255},
+    {"under nohup: SIGHUP to both stays ignored, then SIGTERM", SIGTERM, to_started, true, SIGTERM,
+     255},
+    {"no signal: the demo exits by itself", 0, to_started, false, 0, 0},
+};
+
+class FullscreenWaitSignals : public testing::TestWithParam<signal_case> {};
+
+TEST_P(FullscreenWaitSignals, PassedOnAndTheRestoreRunsToItsEnd) {
+    const signal_case &c = GetParam();
     // The demo's stand-in, left unreaped by the started one, comes here when
     // that ends: its real end can be checked.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    for (const signal_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t started = start_pair(c, fds[1]);
-        ASSERT_GT(started, 0);
-        pair_cleanup cleanup{started};
-        close(fds[1]);
-        pid_t demo = 0;
-        ASSERT_TRUE(read_bounded(fds[0], &demo, sizeof demo));
-        if (c.hup_ignored) kill(-started, SIGHUP);
-        if (c.sig != 0) kill(c.target == to_both ? -started : started, c.sig);
-        char restoring = 0;
-        ASSERT_TRUE(read_bounded(fds[0], &restoring, 1)) << "the demo's process did not end";
-        ASSERT_EQ(restoring, 'S');
-        kill(started, SIGTERM);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t started = start_pair(c, fds[1]);
+    ASSERT_GT(started, 0);
+    pair_cleanup cleanup{started};
+    close(fds[1]);
+    pid_t demo = 0;
+    ASSERT_TRUE(read_bounded(fds[0], &demo, sizeof demo));
+    if (c.hup_ignored) kill(-started, SIGHUP);
+    if (c.sig != 0) kill(c.target == to_both ? -started : started, c.sig);
+    char restoring = 0;
+    ASSERT_TRUE(read_bounded(fds[0], &restoring, 1)) << "the demo's process did not end";
+    ASSERT_EQ(restoring, 'S');
+    kill(started, SIGTERM);
 
-        int status = 0;
-        ASSERT_TRUE(wait_bounded(started, &status)) << "the started process did not end";
-        ASSERT_TRUE(WIFEXITED(status)) << "the started process died of signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
-        char report = 0;
-        EXPECT_TRUE(read_bounded(fds[0], &report, 1));
-        EXPECT_EQ(report, 'R') << "I: the restore was interrupted; T: the signal was lost";
-        close(fds[0]);
+    int status = 0;
+    ASSERT_TRUE(wait_bounded(started, &status)) << "the started process did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "the started process died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    char report = 0;
+    EXPECT_TRUE(read_bounded(fds[0], &report, 1));
+    EXPECT_EQ(report, 'R') << "I: the restore was interrupted; T: the signal was lost";
+    close(fds[0]);
 
-        int demo_status = 0;
-        ASSERT_EQ(waitpid(demo, &demo_status, 0), demo)
-            << "the demo's process was reaped before the started process ended";
-        cleanup.started = 0;
-        if (c.demo_signal == 0) {
-            EXPECT_TRUE(WIFEXITED(demo_status));
-        } else {
-            ASSERT_TRUE(WIFSIGNALED(demo_status));
-            EXPECT_EQ(WTERMSIG(demo_status), c.demo_signal);
-        }
+    int demo_status = 0;
+    ASSERT_EQ(waitpid(demo, &demo_status, 0), demo)
+        << "the demo's process was reaped before the started process ended";
+    cleanup.started = 0;
+    if (c.demo_signal == 0) {
+        EXPECT_TRUE(WIFEXITED(demo_status));
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(demo_status));
+        EXPECT_EQ(WTERMSIG(demo_status), c.demo_signal);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, FullscreenWaitSignals, testing::ValuesIn(signal_cases),
+                         test_case_name);
 
 }  // namespace

@@ -3,7 +3,7 @@
 # and no file where FILE was asked for; an existing FILE stays as it was.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/record/common.sh"
-e2e_init record_errors
+e2e_init record_e2e_errors
 record_need_ffmpeg
 [ -f "$OUT/hide_encoder.so" ] || e2e_fail "no $OUT/hide_encoder.so"
 hide=$(e2e_preload_path "$OUT/hide_encoder.so") || e2e_fail "cannot preload the encoder hider"

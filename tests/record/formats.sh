@@ -7,7 +7,7 @@
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/record/common.sh"
 kind=$1
-e2e_init "record_format_$kind"
+e2e_init "record_e2e_format_$kind"
 record_need_ffmpeg
 
 # kind: arguments, file, picture codec, pixel format, sound codec, sound rate

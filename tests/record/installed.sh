@@ -8,8 +8,10 @@
 e2e_init record_e2e_installed
 record_need_ffmpeg
 prefix=$E2E_TMP/prefix
-cmake --install "$OUT" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
-    { cat "$E2E_TMP/install.log" >&2; e2e_fail "cmake --install failed"; }
+cmake --install "$OUT" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 || {
+    cat "$E2E_TMP/install.log" >&2
+    e2e_fail "cmake --install failed"
+}
 [ -x "$prefix/bin/demo_record" ] || e2e_fail "not installed: bin/demo_record"
 cd "$prefix/share/kelvra" || e2e_fail "no data directory"
 PATH=$prefix/bin:$PATH timeout 300 demo_record --fps 1 "$E2E_TMP/by-name.mkv" 2>"$E2E_TMP/err" ||

@@ -49,7 +49,7 @@ cmp -s "$E2E_TMP/seek.rgb" "$E2E_TMP/1200.rgb" || e2e_fail "a seek to 20 s does 
 
 if [ "$kind" != lossless ]; then
     # The music from its start, against a lossless recording's (exactly
-    # the sound layer's, record_format_lossless): no lag but the 48 kHz
+    # the sound layer's, record_e2e_format_lossless): no lag but the 48 kHz
     # resampling's, there and back (a sample or two), where AAC's priming
     # is 1024 and Opus's 312.
     timeout 300 "$OUT/demo_record" --fps 1 --lossless reference.mkv 2>>err.txt ||

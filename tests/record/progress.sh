@@ -3,7 +3,7 @@
 # ending at the whole count; then the same end line as elsewhere.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/record/common.sh"
-e2e_init record_progress
+e2e_init record_e2e_progress
 record_need_ffmpeg
 command -v script >/dev/null || e2e_skip "needs script (util-linux) for a terminal"
 dir=$(e2e_music_dir run)

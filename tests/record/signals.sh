@@ -44,9 +44,9 @@ for sig in INT TERM; do
     [ -n "$pid" ] || e2e_fail "$sig: demo_record did not start"
     record_wait_writing "$pid" || e2e_fail "$sig: demo_record is not writing"
     if [ "$sig" = INT ]; then
-        kill -INT -- "-$group"  # what Ctrl-C does: the whole pipeline
+        kill -INT -- "-$group" # what Ctrl-C does: the whole pipeline
     else
-        pkill -TERM -g "$group" -x tee  # the reader goes first
+        pkill -TERM -g "$group" -x tee # the reader goes first
         kill -TERM "$pid"
     fi
     wait "$group"

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "face.h"
-#include "frame.h"
 #include "mat4.h"
 #include "object.h"
+#include "test_case.h"
+#include "test_frame.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ struct ProjectCase {
     int result;
     screen_point expected;
 };
-
-// Names the case in test output instead of dumping its bytes, which hold
-// pointers and so differ between builds.
-void PrintTo(const ProjectCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 class ProjectPoint : public testing::TestWithParam<ProjectCase> {};
 
@@ -48,17 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ProjectCase{"huge", {1e12, 0, -1e12, 1}, 1, {INT32_MAX, INT32_MAX}},
                     ProjectCase{"huge_negative", {-1e12, 0, 1e12, 1}, 1, {INT32_MIN, INT32_MIN}},
                     ProjectCase{"not_a_number", {NAN, 0, NAN, 1}, 1, {INT32_MIN, INT32_MIN}}),
-    [](const testing::TestParamInfo<ProjectCase> &info) { return info.param.name; });
+    test_case_name);
 
 struct VisibleCase {
     const char *name;
     vect4 corners[3];
     int visible;
 };
-
-void PrintTo(const VisibleCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 class FaceVisible : public testing::TestWithParam<VisibleCase> {};
 
@@ -81,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         VisibleCase{"not_a_number", {{0, 0, 0, 1}, {1, 0, 0, 1}, {NAN, 1, 0, 1}}, 1},
         // No normal and no area: nothing to draw, and no assertion.
         VisibleCase{"coincident", {{0, 0, -1, 1}, {0, 0, -1, 1}, {0, 1, -1, 1}}, 0}),
-    [](const testing::TestParamInfo<VisibleCase> &info) { return info.param.name; });
+    test_case_name);
 
 // The cube moved by its position only: only the near side faces the viewer;
 // the lateral sides are turned away under perspective.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mat4.h"
+#include "test_case.h"
 #include "vect4.h"
 
 namespace {
@@ -60,12 +61,6 @@ struct ApplyCase {
     vect4 in, expected;
 };
 
-// Names the case in test output instead of dumping its bytes, which hold
-// pointers and so differ between builds.
-void PrintTo(const ApplyCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
 class Mat4Apply : public testing::TestWithParam<ApplyCase> {};
 
 // The sign of sin differs between the axes; a quarter turn shows which way
@@ -112,9 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mat4Apply,
                                                    },
                                                    {1, 1, 1, 1},
                                                    {4, 5, 6, 2}}),
-                         [](const testing::TestParamInfo<ApplyCase> &info) {
-                             return info.param.name;
-                         });
+                         test_case_name);
 
 TEST(Vect4, SubtractsWToo) {
     vect4 u = {1, 2, 3, 1}, v = {1, 1, 1, 1}, out;

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
 #include "raster.h"
 #include "reference.h"
+#include "test_case.h"
+#include "test_frame.h"
 
 namespace {
 
@@ -48,12 +49,6 @@ struct TriangleCase {
     std::vector<span> spans;
 };
 
-// Names the case in test output instead of dumping its bytes, which hold
-// pointers and so differ between builds.
-void PrintTo(const TriangleCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
 class RasterTriangle : public RasterTest, public testing::WithParamInterface<TriangleCase> {};
 
 // Every one of the six corner orders draws the same pixels.
@@ -86,17 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The bottom row is never drawn: the last row of the frame buffer is
         // reached by a corner one row below it, which is still not drawn.
         TriangleCase{"last_row", {{0, 10}, {15, 12}, {0, 12}}, {{10, 0, 7}, {11, 0, 15}}}),
-    [](const testing::TestParamInfo<TriangleCase> &info) { return info.param.name; });
+    test_case_name);
 
 struct LineCase {
     const char *name;
     line_segment line;
     std::vector<span> spans;
 };
-
-void PrintTo(const LineCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 class RasterLine : public RasterTest, public testing::WithParamInterface<LineCase> {};
 
@@ -121,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"enters_from_left", {-4, 0, 4, 2, 0}, {{1, 0, 1}, {2, 2, 3}}},
         LineCase{"leaves_at_bottom", {14, 9, 17, 14, 0}, {{9, 14, 14}, {10, 15, 15}, {11, 15, 15}}},
         LineCase{"span_below", {0, 12, 15, 12, 0}, {}}),
-    [](const testing::TestParamInfo<LineCase> &info) { return info.param.name; });
+    test_case_name);
 
 TEST(TraceEdge, IsTheClosedFormForEverySmallEdge) {
     for (int32_t n = 1; n <= 24; n++)

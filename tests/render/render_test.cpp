@@ -9,11 +9,12 @@
 
 #include "demo.h"
 #include "face.h"
-#include "frame.h"
 #include "mat4.h"
 #include "object.h"
 #include "reference.h"
 #include "render.h"
+#include "test_case.h"
+#include "test_frame.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(FaceCompare, PutsNaNKeysFirst) {
     EXPECT_EQ(face_compare(&cube_faces[1], &cube_faces[6]), 0);
 }
 
-struct RenderTest : testing::Test {
+struct Render : testing::Test {
     test_frame frame;
     void SetUp() override {
         test_frame_init(&frame, 640, 480, 4, 0);
@@ -110,7 +111,7 @@ struct RenderTest : testing::Test {
 // The frame of the demo at rest: exactly the near side's two triangles on
 // black. Their keys are equal; the C library's qsort keeps them in loaded
 // order, so yellow is drawn last and owns the shared diagonal.
-TEST_F(RenderTest, FrameAtRestIsTheNearSide) {
+TEST_F(Render, FrameAtRestIsTheNearSide) {
     test_frame_fill(&frame, 0x123456);  // the clear is part of the frame
     demo_draw(0);
     std::vector<uint32_t> expected(640 * 480, 0);
@@ -129,7 +130,7 @@ TEST_F(RenderTest, FrameAtRestIsTheNearSide) {
 
 // T * Rx * Ry * Rz with rotation (pi/2, 0, pi/2) maps (x, y, z) to
 // (-y, z + 20, -x); the opposite order would give (-z, x + 20, -y).
-TEST_F(RenderTest, TurnsAboutZThenYThenX) {
+TEST_F(Render, TurnsAboutZThenYThenX) {
     vect4 corners[3] = {{10, 0.3, 0.2, 1}, {10, 0.2, 5.1, 1}, {10, 5.3, 0.4, 1}};
     face f = {0, 1, 2, red, 0};
     object o = {{0, 20, 0, 1}, {M_PI / 2, 0, M_PI / 2, 0}, 3, corners, 1, &f};
@@ -147,7 +148,7 @@ TEST_F(RenderTest, TurnsAboutZThenYThenX) {
     EXPECT_NE(expected, std::vector<uint32_t>(640 * 480, 0)) << "the face must be visible";
 }
 
-TEST_F(RenderTest, ObjectIsUnchangedByFrames) {
+TEST_F(Render, ObjectIsUnchangedByFrames) {
     for (int i = 0; i < 2000; i++)
         demo_draw(i * 0.0137);
     EXPECT_EQ(the_object.vertex_count, 8);
@@ -166,7 +167,7 @@ TEST_F(RenderTest, ObjectIsUnchangedByFrames) {
 
 // Every frame at a sweep of angles draws some of the cube, only in its
 // colours, and only within the box that its corners can reach.
-TEST_F(RenderTest, FramesStayInTheCubesBox) {
+TEST_F(Render, FramesStayInTheCubesBox) {
     const std::set<uint32_t> colours = {0, 0xFF0000, 0xFFFF00, 0x0000FF, 0x00FF00, 0xFFFFFF};
     for (double angle = 0; angle < 7; angle += 0.31) {
         demo_draw(angle);
@@ -190,13 +191,7 @@ struct LimitCase {
     int32_t bad_corner;
 };
 
-// Names the case in test output instead of dumping its bytes, which hold
-// pointers and so differ between builds.
-void PrintTo(const LimitCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class RenderLimits : public RenderTest, public testing::WithParamInterface<LimitCase> {};
+class RenderLimits : public Render, public testing::WithParamInterface<LimitCase> {};
 
 // Past the working arrays, nothing is drawn and nothing written beyond them.
 TEST_P(RenderLimits, DrawNothing) {
@@ -218,11 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LimitCase{"vertices_21", 21, 1, 2}, LimitCase{"faces_21", 3, 21, 2},
                     LimitCase{"corner_past_end", 3, 2, 3}, LimitCase{"corner_negative", 3, 2, -1},
                     LimitCase{"no_faces", 3, 0, 2}, LimitCase{"nothing", 0, 0, 0}),
-    [](const testing::TestParamInfo<LimitCase> &info) { return info.param.name; });
+    test_case_name);
 
 // The same face within the limits is drawn: the cases above fail for the
 // reason they name.
-TEST_F(RenderTest, TwentyOfEachIsDrawn) {
+TEST_F(Render, TwentyOfEachIsDrawn) {
     std::vector<vect4> vertices(20, vect4{0, 0, 0, 1});
     vertices[0] = {-5, 0, -5, 1};
     vertices[1] = {5, 0, -5, 1};

@@ -7,6 +7,7 @@
 
 #include "sound.h"
 #include "sound_test.h"
+#include "test_case.h"
 
 namespace fs = std::filesystem;
 
@@ -94,11 +95,6 @@ const load_case load_cases[] = {
 #endif
 };
 
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const load_case &c, std::ostream *os) {
-    *os << c.name;
-}
-
 class LoadSong : public testing::TestWithParam<load_case> {};
 
 TEST_P(LoadSong, LoadsOnlyModulesAndSaysNothing) {
@@ -113,10 +109,7 @@ TEST_P(LoadSong, LoadsOnlyModulesAndSaysNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LoadSong, testing::ValuesIn(load_cases),
-                         [](const testing::TestParamInfo<load_case> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, LoadSong, testing::ValuesIn(load_cases), test_case_name);
 
 TEST(LoadSong, NullNameIsRefused) {
     EXPECT_EQ(FMUSIC_LoadSong(nullptr), nullptr);

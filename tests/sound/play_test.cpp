@@ -47,7 +47,7 @@ off_t raw_size(const fs::path &path) {
     return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-TEST(FSOUND_Init, FailsQuietlyWithAnUnknownDriver) {
+TEST(FsoundInit, FailsQuietlyWithAnUnknownDriver) {
     use_driver("nonexistent");
     int ok = 1;
     std::string err = sound_test_stderr_of([&] { ok = FSOUND_Init(44100, 32, 2); });
@@ -57,7 +57,7 @@ TEST(FSOUND_Init, FailsQuietlyWithAnUnknownDriver) {
 
 // ALSA's library prints its errors on stderr by itself; a device name it does
 // not know makes it do so on any machine.
-TEST(FSOUND_Init, FailsQuietlyWhenAlsaHasNoSuchDevice) {
+TEST(FsoundInit, FailsQuietlyWhenAlsaHasNoSuchDevice) {
     use_driver("alsa");
     setenv("AUDIODEV", "kelvra_no_such_device", 1);
     int ok = 1;
@@ -67,14 +67,14 @@ TEST(FSOUND_Init, FailsQuietlyWhenAlsaHasNoSuchDevice) {
     EXPECT_EQ(err, "");
 }
 
-TEST(FMUSIC_PlaySong, FailsWithoutInit) {
+TEST(FmusicPlaySong, FailsWithoutInit) {
     FMUSIC_MODULE *song = FMUSIC_LoadSong(SOUND_TEST_XM);
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(FMUSIC_PlaySong(song) & 0xff, 0);
     EXPECT_EQ(FMUSIC_FreeSong(song), 1);
 }
 
-TEST(FMUSIC_PlaySong, FailsAfterAFailedInit) {
+TEST(FmusicPlaySong, FailsAfterAFailedInit) {
     use_driver("nonexistent");
     ASSERT_EQ(FSOUND_Init(44100, 32, 2), 0);
     FMUSIC_MODULE *song = FMUSIC_LoadSong(SOUND_TEST_XM);
@@ -83,7 +83,7 @@ TEST(FMUSIC_PlaySong, FailsAfterAFailedInit) {
     FMUSIC_FreeSong(song);
 }
 
-TEST(FMUSIC_PlaySong, FailsWithoutSong) {
+TEST(FmusicPlaySong, FailsWithoutSong) {
     use_driver("dummy");
     ASSERT_EQ(FSOUND_Init(44100, 32, 2), 1);
     EXPECT_EQ(FMUSIC_PlaySong(nullptr) & 0xff, 0);
@@ -94,13 +94,16 @@ TEST(Sound, FullCycleRecordsTheMusicAndSaysNothing) {
     sound_test_dir dir;
     fs::path raw = dir.path / "out.raw";
     use_disk_driver(raw);
+    // A quarter of a second of sound; the disk driver paces at real time.
+    const off_t quarter = off_t(0.25 * sample_rate) * 4;
     int init = 0, play = 0, freed = 0;
+    bool played = false;
     FMUSIC_MODULE *song = nullptr;
     std::string err = sound_test_stderr_of([&] {
         init = FSOUND_Init(44100, 32, 2);
         song = FMUSIC_LoadSong(SOUND_TEST_XM);
         play = FMUSIC_PlaySong(song);
-        sleep_seconds(0.5);
+        played = play == 1 && sound_test_poll([&] { return raw_size(raw) >= quarter; }, 20);
         freed = FMUSIC_FreeSong(song);
         FSOUND_Close();
     });
@@ -109,10 +112,10 @@ TEST(Sound, FullCycleRecordsTheMusicAndSaysNothing) {
     EXPECT_EQ(play, 1);
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(err, "");
+    EXPECT_TRUE(played) << "less than 0.25 s of sound in 20 s";
 
     std::string pcm = sound_test_read(raw);
-    // The disk driver paces at real time; allow for a slow start.
-    EXPECT_GE(pcm.size(), size_t(0.25 * sample_rate) * 4);
+    EXPECT_GE(pcm.size(), size_t(quarter));
     EXPECT_GT(rms_of_raw(pcm), 300.0) << "silence recorded";
 }
 
@@ -151,7 +154,7 @@ TEST(Sound, FreeAndCloseInAForkChildReturnAtOnce) {
     FMUSIC_MODULE *song = FMUSIC_LoadSong(SOUND_TEST_XM);
     ASSERT_NE(song, nullptr);
     ASSERT_EQ(FMUSIC_PlaySong(song), 1);
-    sleep_seconds(0.1);
+    ASSERT_TRUE(sound_test_poll([&] { return raw_size(raw) > 0; }, 20)) << "no sound in 20 s";
 
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -170,8 +173,8 @@ TEST(Sound, FreeAndCloseInAForkChildReturnAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "child freed the song or closed the output";
 
     off_t before = raw_size(raw);
-    sleep_seconds(0.2);
-    EXPECT_GT(raw_size(raw), before) << "parent stopped playing";
+    EXPECT_TRUE(sound_test_poll([&] { return raw_size(raw) > before; }, 20))
+        << "parent stopped playing";
     EXPECT_EQ(FMUSIC_FreeSong(song), 1);
     FSOUND_Close();
 }

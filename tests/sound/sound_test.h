@@ -63,6 +63,18 @@ inline void sound_test_write(const std::filesystem::path &path, const std::strin
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Polls `done` every 5 ms until it holds or `seconds` have passed: a
+// generous deadline for a loaded machine, left as soon as the condition holds.
+template <class F>
+bool sound_test_poll(F done, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Waits up to `seconds` for the child; kills it if it has not ended by then.
 // Returns its wait status, or -1 if it had to be killed.
 inline int sound_test_wait(pid_t pid, double seconds) {

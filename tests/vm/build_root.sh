@@ -52,9 +52,15 @@ fi
 for lib in "${libs[@]}"; do
     pkg=
     while read -r c; do
-        [ -n "${owner[$c]:-}" ] && { pkg=${owner[$c]}; break; }
+        [ -n "${owner[$c]:-}" ] && {
+            pkg=${owner[$c]}
+            break
+        }
     done < <(candidates "$lib")
-    [ -n "$pkg" ] || { echo "build_root.sh: no package holds $lib" >&2; exit 1; }
+    [ -n "$pkg" ] || {
+        echo "build_root.sh: no package holds $lib" >&2
+        exit 1
+    }
     packages+=("$pkg")
 done
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
@@ -64,13 +70,16 @@ wanted=$(printf '%s\n' "${packages[@]}")
 if [ ! -s "$dir/root.cpio" ] ||
     [ -n "$(comm -23 <(printf '%s\n' "$wanted") <(sort -u "$dir/root.pkgs" 2>/dev/null))" ]; then
     need_root "the root file system"
-    mirror=$(apt_mirror) || { echo "build_root.sh: no deb mirror in the apt configuration" >&2; exit 1; }
+    mirror=$(apt_mirror) || {
+        echo "build_root.sh: no deb mirror in the apt configuration" >&2
+        exit 1
+    }
     echo "build_root.sh: debootstrap bookworm with: ${packages[*]}"
     root=$(mktemp -d /var/tmp/kelvra-vm-root.XXXXXX)
     work+=("$root")
     chmod 755 "$root" # it becomes the VM's /
     rm -f "$dir/root.cpio"
-    debootstrap --variant=minbase --include="$(IFS=,; echo "${packages[*]}")" \
+    debootstrap --variant=minbase --include="$(tr ' ' , <<<"${packages[*]}")" \
         bookworm "$root" "$mirror" </dev/null >"$dir/debootstrap.log" 2>&1 || {
         tail -n 30 "$dir/debootstrap.log" >&2
         exit 1
@@ -94,7 +103,10 @@ if [ ! -s "$dir/vmlinuz" ] || [ ! -s "$dir/evdev.ko" ]; then
         kpkg=$(apt-cache depends linux-image-amd64 |
             awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
     fi
-    [ -n "$kpkg" ] || { echo "build_root.sh: no kernel package found" >&2; exit 1; }
+    [ -n "$kpkg" ] || {
+        echo "build_root.sh: no kernel package found" >&2
+        exit 1
+    }
     echo "build_root.sh: kernel from $kpkg"
     ktmp=$(mktemp -d "$dir/kernel.XXXXXX")
     work+=("$ktmp")
@@ -108,9 +120,9 @@ if [ ! -s "$dir/vmlinuz" ] || [ ! -s "$dir/evdev.ko" ]; then
     cp "$ktmp"/x/boot/vmlinuz-* "$dir/vmlinuz.tmp"
     ko=$(find "$ktmp/x" -name 'evdev.ko*' | head -n1)
     case $ko in
-        *.xz) xz -dc "$ko" >"$dir/evdev.ko.tmp" ;;
-        *.zst) zstd -dcq "$ko" >"$dir/evdev.ko.tmp" ;;
-        *) cp "$ko" "$dir/evdev.ko.tmp" ;;
+    *.xz) xz -dc "$ko" >"$dir/evdev.ko.tmp" ;;
+    *.zst) zstd -dcq "$ko" >"$dir/evdev.ko.tmp" ;;
+    *) cp "$ko" "$dir/evdev.ko.tmp" ;;
     esac
     mv "$dir/vmlinuz.tmp" "$dir/vmlinuz"
     mv "$dir/evdev.ko.tmp" "$dir/evdev.ko"

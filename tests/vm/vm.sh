@@ -70,7 +70,10 @@ vm_boot() {
 vm_stop() {
     local i
     if [ -n "$VM_PID" ]; then
-        for ((i = 0; i < 50; i++)); do kill -0 "$VM_PID" 2>/dev/null || break; sleep 0.1; done
+        for ((i = 0; i < 50; i++)); do
+            kill -0 "$VM_PID" 2>/dev/null || break
+            sleep 0.1
+        done
         kill -KILL "$VM_PID" 2>/dev/null
         wait "$VM_PID" 2>/dev/null
         VM_PID=
@@ -94,19 +97,19 @@ vm_next() {
     while ((SECONDS < limit)); do
         if read -r -t 1 line <&"$VM_CTL_OUT"; then
             case $line in
-                "@@= "*) [ -n "$file" ] && printf '%s\n' "${line#@@= }" >>"$file.b64" ;;
-                "@@ put "*)
-                    file=$VM_DIR/${line#@@ put }
-                    : >"$file.b64"
-                    ;;
-                "@@ end")
-                    [ -n "$file" ] && base64 -d "$file.b64" >"$file" && rm -f "$file.b64"
-                    file=
-                    ;;
-                "@@ "*)
-                    vm_msg=${line#@@ }
-                    return 0
-                    ;;
+            "@@= "*) [ -n "$file" ] && printf '%s\n' "${line#@@= }" >>"$file.b64" ;;
+            "@@ put "*)
+                file=$VM_DIR/${line#@@ put }
+                : >"$file.b64"
+                ;;
+            "@@ end")
+                [ -n "$file" ] && base64 -d "$file.b64" >"$file" && rm -f "$file.b64"
+                file=
+                ;;
+            "@@ "*)
+                vm_msg=${line#@@ }
+                return 0
+                ;;
             esac
         elif ! kill -0 "$VM_PID" 2>/dev/null; then
             return 1

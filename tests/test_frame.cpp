@@ -1,8 +1,5 @@
-#include "frame.h"
+#include "test_frame.h"
 
-#include <cstdio>
-
-#include "ppm.h"
 #include "screen.h"
 
 void test_frame_init(test_frame *f, int32_t width, int32_t height, int32_t guard_rows,
@@ -50,23 +47,4 @@ int64_t test_frame_guard_damage(const test_frame *f) {
         }
     }
     return damage;
-}
-
-int64_t test_frame_compare(const test_frame *f, const std::vector<uint32_t> &expected,
-                           const std::string &name) {
-    std::vector<uint32_t> actual = test_frame_pixels(f);
-    std::vector<uint32_t> diff(actual.size());
-    int64_t differing = 0;
-    for (size_t i = 0; i < actual.size(); i++) {
-        bool differs = i >= expected.size() || actual[i] != expected[i];
-        differing += differs;
-        diff[i] = differs ? 0xFFFFFFu : (i < expected.size() ? (expected[i] >> 2) & 0x3F3F3Fu : 0);
-    }
-    if (differing) {
-        ppm_write(actual.data(), f->width, f->height, f->width, (name + "_actual.ppm").c_str());
-        ppm_write(diff.data(), f->width, f->height, f->width, (name + "_diff.ppm").c_str());
-        printf("%s: %lld pixels differ; see %s_actual.ppm and %s_diff.ppm\n", name.c_str(),
-               static_cast<long long>(differing), name.c_str(), name.c_str());
-    }
-    return differing;
 }

@@ -1,6 +1,6 @@
-// A frame buffer for tests: width x height pixels inside a larger canvas
-// whose guard zones show any write outside the frame buffer. Setting one up
-// points the screen globals at it.
+// A frame buffer of the tests' and benchmarks' own: width x height pixels
+// inside a larger canvas whose guard zones show any write outside the frame
+// buffer. Setting one up points the screen globals at it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo_types.h"
+#include "test_artifacts.h"
 
 enum : uint32_t { test_frame_canary = 0xA5C3E1F7u };  // no 0x00RRGGBB colour
 
@@ -27,8 +28,9 @@ std::vector<uint32_t> test_frame_pixels(const test_frame *f);  // rows packed
 int64_t test_frame_guard_damage(const test_frame *f);          // guard pixels changed
 
 // Golden comparison: the count of pixels that differ from expected (rows
-// packed). On a mismatch writes NAME_actual.ppm and NAME_diff.ppm into the
-// working directory (the diff is white where they differ, the expected image
-// dimmed elsewhere) and prints where.
-int64_t test_frame_compare(const test_frame *f, const std::vector<uint32_t> &expected,
-                           const std::string &name);
+// packed). On a mismatch the expected, actual and difference images go to
+// the test's artifacts folder as NAME-*.ppm (test_artifacts_compare).
+inline int64_t test_frame_compare(const test_frame *f, const std::vector<uint32_t> &expected,
+                                  const std::string &name) {
+    return test_artifacts_compare(expected, test_frame_pixels(f), f->width, f->height, name);
+}
