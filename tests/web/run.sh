@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The web page's end-to-end checks: run.sh CASE (pinned_clock, escape,
+# full_run, music, load_error, window). Each drives the system's Chromium
+# with puppeteer-core (tests/web/page.js) against the site in $OUT/web,
+# served on 127.0.0.1; test.sh builds the site (build/web.sh) and installs
+# the npm package under $OUT/web-test.
+. "$SRC/tests/e2e/lib.sh"
+case=$1
+e2e_init "web_$case"
+
+site=$OUT/web
+export WEB_TEST_MODULES=$OUT/web-test/node_modules
+[ -f "$site/demo_web.wasm" ] || e2e_skip "no web build in $site (build/web.sh makes it)"
+[ -x /usr/bin/chromium ] || e2e_skip "no /usr/bin/chromium (tools/deps.sh: deps_web)"
+[ -d "$WEB_TEST_MODULES/puppeteer-core" ] ||
+    e2e_skip "no puppeteer-core under $OUT/web-test (test.sh installs it)"
+command -v node >/dev/null || e2e_skip "no node"
+
+page() {
+    WEB_CHECK=$case node "$SRC/tests/web/page.js" "$@" || exit 1
+}
+
+case $case in
+pinned_clock)
+    # At scale 1 and, in a larger viewport, 2: cube_frame's frame, pixel for pixel.
+    "$OUT/cube_frame" 3.25 "$E2E_TMP/expected.ppm" || e2e_fail "cube_frame 3.25"
+    while read -r scale width height; do
+        page "$site" pinned 3.25 "$width" "$height" "$E2E_TMP/shot-$scale.png"
+        "$E2E_CONVERT" "$E2E_TMP/expected.ppm" -scale "$((scale * 100))%" "$E2E_TMP/expected-$scale.png"
+        e2e_compare "$E2E_TMP/expected-$scale.png" "$E2E_TMP/shot-$scale.png" "scale-$scale" ||
+            e2e_fail "scale $scale: the canvas differs from cube_frame's frame"
+    done <<'CASES'
+1 800 700
+2 1400 1200
+CASES
+    ;;
+escape | full_run | load_error)
+    if [ "$case" = load_error ]; then
+        # The same site without its module.
+        cp -r "$site" "$E2E_TMP/site" && rm "$E2E_TMP/site/test.xm" || e2e_fail "cannot copy the site"
+        site=$E2E_TMP/site
+    fi
+    page "$site" "$case"
+    ;;
+music)
+    # The native sound layer's first seconds, through SDL's disk driver.
+    seconds=3
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$E2E_TMP/native.raw \
+        timeout 60 "$OUT/sound_play" "$SRC/assets/test.xm" "$seconds.1" ||
+        e2e_fail "sound_play did not play"
+    page "$site" music "$E2E_TMP/native.raw" "$seconds"
+    ;;
+window)
+    # A real window on a private X display; the screenshots stay in $OUT/web-shots.
+    E2E_GEOMETRY=1280x1024 e2e_xvfb 24
+    page "$site" window "$OUT/web-shots"
+    ;;
+*) e2e_fail "no such case: $case" ;;
+esac
+e2e_pass
