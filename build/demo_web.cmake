@@ -15,6 +15,11 @@ set_target_properties(PkgConfig::OPENMPT PROPERTIES
   IMPORTED_LOCATION ${KELVRA_WEB_OPENMPT}/lib/libopenmpt.a
   INTERFACE_INCLUDE_DIRECTORIES ${KELVRA_WEB_OPENMPT}/include)
 
+option(KELVRA_WEB_SIMD "Build with WebAssembly SIMD (-msimd128)" OFF)
+if(KELVRA_WEB_SIMD)
+  add_compile_options(-msimd128)
+endif()
+
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${KELVRA_WEB_SITE})
 add_subdirectory(src/demo)
 add_subdirectory(src/sound)
@@ -44,3 +49,8 @@ foreach(file ${web_site_files})
   list(APPEND web_site_copies ${KELVRA_WEB_SITE}/${name})
 endforeach()
 add_custom_target(web_site ALL DEPENDS ${web_site_copies})
+
+# The benchmark of the frame's work (tests/bench/bench_web.sh, which builds
+# it with and without SIMD in build trees of its own): not part of the site.
+add_executable(bench_web EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/bench_web.cpp)
+target_link_libraries(bench_web PRIVATE demo_core ptc_web)

@@ -14,6 +14,7 @@
 
 #include "ptc.h"
 #include "ptc_quit.h"
+#include "ptc_web_convert.h"
 
 static uint32_t *ptc_web_rgba;  // the frame as the canvas takes it
 static int ptc_web_pixels;      // width * height, 0 while closed
@@ -74,16 +75,6 @@ EM_JS(void, ptc_web_close_canvas, (), {
     Module["canvas"].removeEventListener("dblclick", kit.fullscreen);
     delete Module["ptcWeb"];
 });
-
-// 0x00RRGGBB words into the canvas's bytes R, G, B, A with A opaque: on
-// little-endian WebAssembly the word 0xFFBBGGRR. An alpha of 0 would not
-// do: the canvas keeps its pixels premultiplied, so the colour would be lost.
-static void ptc_web_convert(const uint32_t *src, uint32_t *dst, int count) {
-    for (int i = 0; i < count; i++) {
-        uint32_t p = src[i];
-        dst[i] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
-    }
-}
 
 int ptc_open_display(const char *, int width, int height) {
     if (ptc_web_pixels || width <= 0 || height <= 0) return 0;
