@@ -15,7 +15,7 @@ set_target_properties(PkgConfig::OPENMPT PROPERTIES
   IMPORTED_LOCATION ${KELVRA_WEB_OPENMPT}/lib/libopenmpt.a
   INTERFACE_INCLUDE_DIRECTORIES ${KELVRA_WEB_OPENMPT}/include)
 
-# SIMD pays: the frame's work takes about a third of the time without it
+# SIMD pays: without it the frame's work takes about three times as long
 # (tests/bench/bench_web.sh).
 option(KELVRA_WEB_SIMD "Build with WebAssembly SIMD (-msimd128)" ON)
 if(KELVRA_WEB_SIMD)

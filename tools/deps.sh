@@ -45,6 +45,22 @@ deps_project_version() {
     sed -n 's/^project(kelvra VERSION \([^ )]*\).*/\1/p' "${1:-.}/CMakeLists.txt"
 }
 
+# deps_web_driver OUT: the browser driver from npm (puppeteer-core, run on the
+# system's Chromium) in OUT/web-test/node_modules, at the versions that
+# tests/web/package-lock.json fixes; quick when they are there.
+deps_web_driver() {
+    local dir=$1/web-test
+    mkdir -p "$dir"
+    cmp -s tests/web/package-lock.json "$dir/package-lock.json" && [ -d "$dir/node_modules" ] &&
+        return 0
+    cp tests/web/package.json tests/web/package-lock.json "$dir/"
+    if ! (cd "$dir" && npm ci --no-audit --no-fund) >"$dir/npm.log" 2>&1; then
+        tail -n 30 "$dir/npm.log" >&2
+        rm -f "$dir/package-lock.json"  # so the next run tries again
+        return 1
+    fi
+}
+
 # deps_ensure PACKAGE...
 deps_ensure() {
     local missing=() p
