@@ -72,8 +72,8 @@ int main() {
         the_object.rotation.x = the_object.rotation.y = the_object.rotation.z = angle;
         render_object(&the_object);
     });
-    double convert = bench_time(
-        [](int) { ptc_web_convert(bench_pixels.data(), bench_rgba.data(), 640 * 480); });
+    double convert =
+        bench_time([](int) { ptc_web_convert(bench_pixels.data(), bench_rgba.data(), 640 * 480); });
     printf("bench_web clear %.4f\n", clear);
     printf("bench_web render %.4f\n", render);
     printf("bench_web convert %.4f\n", convert);
