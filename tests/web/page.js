@@ -5,7 +5,7 @@
 //   node page.js SITE escape
 //   node page.js SITE full_run
 //   node page.js SITE music NATIVE.raw SECONDS
-//   node page.js SITE load_error
+//   node page.js SITE start_failure WHAT LINE
 //   node page.js SITE window SHOT_DIR        (headed: needs DISPLAY)
 // The page's clock is the test's: pinned at a reading or sped up, by
 // replacing performance.now before the page's scripts run. What the sound
@@ -54,8 +54,11 @@ function serve(site) {
 function instrument() {
     // testClock(SECONDS, SPEED): from now on the clock reads SECONDS (since
     // 1970), advancing SPEED times as fast as real time (0: pinned).
+    // timeOrigin reads 0, so that the page's clock is the test's value itself,
+    // with no rounding in a sum.
     const realNow = performance.now.bind(performance);
     let base = performance.timeOrigin + realNow(), at = realNow(), speed = 1;
+    Object.defineProperty(performance, 'timeOrigin', {value: 0});
     window.testClock = (seconds, s) => {
         base = seconds * 1000;
         at = realNow();
@@ -100,7 +103,7 @@ function instrument() {
 
 // A browser with the page loaded and waiting for the user; errors on the
 // page fail the check.
-async function open(site, {width = 800, height = 700, headless = true} = {}) {
+async function open(site, {width = 800, height = 700, headless = true, before = null} = {}) {
     const url = await serve(site);
     const browser = await puppeteer.launch({
         executablePath: process.env.WEB_CHROMIUM || '/usr/bin/chromium',
@@ -113,6 +116,7 @@ async function open(site, {width = 800, height = 700, headless = true} = {}) {
     const page = (await browser.pages())[0] || (await browser.newPage());
     page.on('pageerror', (error) => fail('error on the page: ' + error.message));
     await page.evaluateOnNewDocument(instrument);
+    if (before) await page.evaluateOnNewDocument(before);
     await page.goto(url);
     await page.waitForFunction(
         () => document.getElementById('prompt').textContent == 'Click or press a key to start',
@@ -163,7 +167,9 @@ const checks = {
         await page.evaluate((e) => window.testClock(e, 0), epoch);
         await page.mouse.click(5, 5);
         await waitForLine(page, 'Set up, starting demo');
-        await page.evaluate((t) => window.testClock(t, 0), epoch + Number(reading));
+        // Half a microsecond more: the page's clock takes whole microseconds
+        // of a double's milliseconds, which must not round down to the one before.
+        await page.evaluate((t) => window.testClock(t, 0), epoch + Number(reading) + 5e-7);
         await frames(page, 4);
         const box = await canvasBox(page);
         await page.screenshot({path: shot, clip: box});
@@ -272,15 +278,21 @@ const checks = {
         await browser.close();
     },
 
-    // No test.xm beside the page: the one line, nothing drawn, no error.
-    async load_error(site) {
-        const {browser, page} = await open(site);
+    // A start-up failure: its one line after the banner, nothing drawn, no
+    // error on the page. WHAT is "no_module" (run.sh serves a site without
+    // test.xm), "refused_module" (one whose test.xm is no module) or
+    // "no_webaudio" (the page without AudioContext).
+    async start_failure(site, what, line) {
+        const {browser, page} = await open(site, {
+            before: what == 'no_webaudio' ? () => { delete window.AudioContext; } : null,
+        });
         await page.mouse.click(5, 5);
         await waitForEnd(page);
-        expect('the text', [banner, 'Sound load error'], await lines(page));
-        expect('frames drawn', 0, await page.evaluate(() => window.testDraws));
-        expect('the canvas shown', 'hidden',
+        expect(`${what}: the text`, [banner, line], await lines(page));
+        expect(`${what}: frames drawn`, 0, await page.evaluate(() => window.testDraws));
+        expect(`${what}: the canvas shown`, 'hidden',
                await page.evaluate(() => getComputedStyle(document.getElementById('screen')).visibility));
+        console.log(`${what}: "${line}"`);
         await browser.close();
     },
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The web page's end-to-end checks: run.sh CASE (pinned_clock, escape,
-# full_run, music, load_error, window). Each drives the system's Chromium
+# full_run, music, start_failures, window). Each drives the system's Chromium
 # with puppeteer-core (tests/web/page.js) against the site in $OUT/web,
 # served on 127.0.0.1; test.sh builds the site (build/web.sh) and installs
 # the npm package under $OUT/web-test.
@@ -22,25 +22,32 @@ page() {
 
 case $case in
 pinned_clock)
-    # At scale 1 and, in a larger viewport, 2: cube_frame's frame, pixel for pixel.
-    "$OUT/cube_frame" 3.25 "$E2E_TMP/expected.ppm" || e2e_fail "cube_frame 3.25"
-    while read -r scale width height; do
-        page "$site" pinned 3.25 "$width" "$height" "$E2E_TMP/shot-$scale.png"
-        "$E2E_CONVERT" "$E2E_TMP/expected.ppm" -scale "$((scale * 100))%" "$E2E_TMP/expected-$scale.png"
-        e2e_compare "$E2E_TMP/expected-$scale.png" "$E2E_TMP/shot-$scale.png" "scale-$scale" ||
-            e2e_fail "scale $scale: the canvas differs from cube_frame's frame"
+    # At scale 1 and, in a larger viewport, 2: cube_frame's frame, pixel for
+    # pixel. The last reading shown needs the clock's microseconds.
+    while read -r reading scale width height; do
+        label=$reading-x$scale
+        "$OUT/cube_frame" "$reading" "$E2E_TMP/expected.ppm" || e2e_fail "cube_frame $reading"
+        page "$site" pinned "$reading" "$width" "$height" "$E2E_TMP/shot-$label.png"
+        "$E2E_CONVERT" "$E2E_TMP/expected.ppm" -scale "$((scale * 100))%" "$E2E_TMP/expected-$label.png"
+        e2e_compare "$E2E_TMP/expected-$label.png" "$E2E_TMP/shot-$label.png" "$label" ||
+            e2e_fail "reading $reading at scale $scale: the canvas differs from cube_frame's frame"
     done <<'CASES'
-1 800 700
-2 1400 1200
+3.25 1 800 700
+3.25 2 1400 1200
+40.999999 1 800 700
 CASES
     ;;
-escape | full_run | load_error)
-    if [ "$case" = load_error ]; then
-        # The same site without its module.
-        cp -r "$site" "$E2E_TMP/site" && rm "$E2E_TMP/site/test.xm" || e2e_fail "cannot copy the site"
-        site=$E2E_TMP/site
-    fi
+escape | full_run)
     page "$site" "$case"
+    ;;
+start_failures)
+    # Copies of the site without test.xm, and with one that is no module.
+    cp -r "$site" "$E2E_TMP/none" && rm "$E2E_TMP/none/test.xm" || e2e_fail "cannot copy the site"
+    cp -r "$site" "$E2E_TMP/refused" && yes 'not a module' | head -c 4096 >"$E2E_TMP/refused/test.xm" ||
+        e2e_fail "cannot copy the site"
+    page "$E2E_TMP/none" start_failure no_module "Sound load error"
+    page "$E2E_TMP/refused" start_failure refused_module "Sound load error"
+    page "$site" start_failure no_webaudio "Sound init error"
     ;;
 music)
     # The native sound layer's first seconds, through SDL's disk driver.
