@@ -43,7 +43,7 @@ escape | full_run)
 start_failures)
     # Copies of the site without test.xm, and with one that is no module.
     cp -r "$site" "$E2E_TMP/none" && rm "$E2E_TMP/none/test.xm" || e2e_fail "cannot copy the site"
-    cp -r "$site" "$E2E_TMP/refused" && yes 'not a module' | head -c 4096 >"$E2E_TMP/refused/test.xm" ||
+    cp -r "$site" "$E2E_TMP/refused" && head -c 4096 /dev/zero | tr '\0' x >"$E2E_TMP/refused/test.xm" ||
         e2e_fail "cannot copy the site"
     page "$E2E_TMP/none" start_failure no_module "Sound load error"
     page "$E2E_TMP/refused" start_failure refused_module "Sound load error"
