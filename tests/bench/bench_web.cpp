@@ -34,7 +34,7 @@ EM_JS(double, bench_web_put, (const uint32_t *rgba, int frames), {
 });
 #endif
 
-static const int bench_frames = 2000;
+static const int bench_frames = 1000;
 
 static std::vector<uint32_t> bench_pixels(640 * 480);
 static std::vector<uint32_t> bench_rgba(640 * 480);
@@ -45,16 +45,26 @@ static double bench_angle(int i) {
     return static_cast<double>(i % 2000) * 0.0125;
 }
 
-// Milliseconds per call of step(i) over bench_frames calls.
+// Milliseconds per call of step(i): the best of five rounds of bench_frames
+// calls, after as many untimed ones (a browser first runs WebAssembly through
+// a quick baseline compiler and swaps in its optimised code only once a
+// function is hot; the best round leaves out other work of a busy machine).
 template <typename F>
 static double bench_time(F step) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < bench_frames; i++) {
+    for (int i = 0; i < bench_frames; i++)
         step(i);
-        bench_sink = bench_sink + bench_pixels[i * 97 % bench_pixels.size()] + bench_rgba[i];
+    double best = 0;
+    for (int round = 0; round < 5; round++) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < bench_frames; i++) {
+            step(i);
+            bench_sink = bench_sink + bench_pixels[i * 97 % bench_pixels.size()] + bench_rgba[i];
+        }
+        std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+        double ms = spent.count() / bench_frames;
+        if (round == 0 || ms < best) best = ms;
     }
-    std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / bench_frames;
+    return best;
 }
 
 int main() {
