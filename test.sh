@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 deps_ensure "${deps_build[@]}" "${deps_test[@]}" "${deps_record[@]}" "${deps_deb[@]}" \
-    "${deps_web[@]}"
+    "${deps_web[@]}" "${deps_web_test[@]}"
 
 jobs=$(nproc)
 start=$SECONDS

@@ -19,12 +19,15 @@ deps_demo=(xvfb x11-apps x11-utils imagemagick sox xdotool)
 # what build-essential stands for, are debian/control's Build-Depends (a
 # test checks).
 deps_deb=(build-essential dpkg-dev debhelper imagemagick)
-# The web page (build/web.sh, ./demo.sh web) and its tests: Emscripten, the
-# browser the tests drive, dpkg-source for apt's source download of
-# libopenmpt, and npm for the tests' browser driver. A Node.js from outside
-# Debian brings its own npm and conflicts with Debian's npm package.
-deps_web=(emscripten chromium dpkg-dev)
-command -v npm >/dev/null 2>&1 || deps_web+=(npm)
+# The web page (build/web.sh, ./demo.sh web): Emscripten (its Node.js also
+# runs the page's server) and dpkg-source for apt's source download of
+# libopenmpt.
+deps_web=(emscripten dpkg-dev)
+# The web page's tests and picture, on top of deps_web: the browser they
+# drive and npm for its driver. A Node.js from outside Debian brings its own
+# npm and conflicts with Debian's npm package.
+deps_web_test=(chromium)
+command -v npm >/dev/null 2>&1 || deps_web_test+=(npm)
 # tools/make_pictures.sh
 deps_pictures=(imagemagick)
 # ./test.sh: the tests and benchmarks (on top of deps_build). git and

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
-deps_ensure "${deps_build[@]}" "${deps_pictures[@]}" "${deps_web[@]}"
+deps_ensure "${deps_build[@]}" "${deps_pictures[@]}" "${deps_web[@]}" "${deps_web_test[@]}"
 
 build=${1:-out/pictures}
 deps_build_quietly "$build" -DBUILD_TESTING=OFF -DKELVRA_SANITIZE=OFF -- cube_frame

@@ -1,6 +1,6 @@
 // The web page in the system's Chromium, driven through puppeteer-core:
-// one check per run, one browser per check, the site served on 127.0.0.1 by
-// tools/web_serve.js. Run by tests/web/run.sh, which compares the pictures.
+// one check per run, one browser per check, the site (a folder) served on
+// 127.0.0.1 by tools/web_serve.js, or a URL where it is served. Run by tests/web/run.sh, which compares the pictures.
 //   node page.js SITE pinned READING WIDTH HEIGHT SHOT.png
 //   node page.js SITE escape
 //   node page.js SITE full_run
@@ -104,7 +104,7 @@ function instrument() {
 // A browser with the page loaded and waiting for the user; errors on the
 // page fail the check.
 async function open(site, {width = 800, height = 700, headless = true, before = null} = {}) {
-    const url = await serve(site);
+    const url = site.startsWith('http://') ? site : await serve(site);
     const browser = await puppeteer.launch({
         executablePath: process.env.WEB_CHROMIUM || '/usr/bin/chromium',
         headless,

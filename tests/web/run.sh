@@ -11,7 +11,7 @@ e2e_init "web_$case"
 site=$OUT/web
 export WEB_TEST_MODULES=$OUT/web-test/node_modules
 [ -f "$site/demo_web.wasm" ] || e2e_skip "no web build in $site (build/web.sh makes it)"
-[ -x /usr/bin/chromium ] || e2e_skip "no /usr/bin/chromium (tools/deps.sh: deps_web)"
+[ -x /usr/bin/chromium ] || e2e_skip "no /usr/bin/chromium (tools/deps.sh: deps_web_test)"
 [ -d "$WEB_TEST_MODULES/puppeteer-core" ] ||
     e2e_skip "no puppeteer-core under $OUT/web-test (test.sh installs it)"
 command -v node >/dev/null || e2e_skip "no node"
