@@ -6,7 +6,7 @@
 //   node page.js SITE full_run
 //   node page.js SITE music NATIVE.raw SECONDS
 //   node page.js SITE start_failure WHAT LINE
-//   node page.js SITE window SHOT_DIR        (headed: needs DISPLAY)
+//   node page.js SITE window SHOT_DIR SCALE  (headed: needs DISPLAY)
 // The page's clock is the test's: pinned at a reading or sped up, by
 // replacing performance.now before the page's scripts run. What the sound
 // layer hands WebAudio is read where it crosses to the audio worklet.
@@ -296,28 +296,52 @@ const checks = {
         await browser.close();
     },
 
-    // A real window (headed, on the X display): the page before the start,
-    // mid-run, fullscreen, and after Escape.
-    async window(site, dir) {
+    // A real window (headed, on the X display, under a window manager): the
+    // page before the start, mid-run, fullscreen by F and by a double-click
+    // (the canvas then at the largest whole scale the screen holds), and
+    // after Escape. The screenshots stay in dir.
+    async window(site, dir, screenScale) {
         fs.mkdirSync(dir, {recursive: true});
         const {browser, page} = await open(site, {width: 1000, height: 800, headless: false});
-        await page.screenshot({path: path.join(dir, 'web-start.png')});
+        const scale = async () => (await canvasBox(page)).width / 640;
+        const shot = (name) => page.screenshot({path: path.join(dir, `web-${name}.png`)});
+        await shot('start');
         await page.mouse.click(300, 300);
         await waitForLine(page, 'Set up, starting demo');
         await sleep(1500);
-        await page.screenshot({path: path.join(dir, 'web-running.png')});
-        await page.keyboard.press('f');
-        await page.waitForFunction(() => document.fullscreenElement != null, {timeout: 10000});
-        await sleep(1000);
-        await page.screenshot({path: path.join(dir, 'web-fullscreen.png')});
-        await page.keyboard.press('f');
-        await page.waitForFunction(() => document.fullscreenElement == null, {timeout: 10000});
-        await sleep(500);
+        await shot('running');
+        expect('the scale in the window', 1, await scale());
+        const toggles = [
+            ['F', () => page.keyboard.press('f')],
+            ['double-click', async () => {
+                const box = await canvasBox(page);
+                await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, {clickCount: 2});
+            }],
+        ];
+        for (const [how, toggle] of toggles) {
+            await toggle();
+            await page.waitForFunction(() => document.fullscreenElement != null, {timeout: 10000});
+            await page.waitForFunction(
+                (k) => document.getElementById('screen').getBoundingClientRect().width == 640 * k,
+                {timeout: 10000}, Number(screenScale))
+                .catch(async () => {
+                    await shot('fullscreen-failed');
+                    const size = await page.evaluate(() => [innerWidth, innerHeight, screen.width, screen.height]);
+                    fail(`${how}: fullscreen at scale ${await scale()}, not ${screenScale} (window and screen ${size})`);
+                });
+            await sleep(500);
+            await shot(`fullscreen-${how == 'F' ? 'f' : 'dblclick'}`);
+            await toggle();
+            await page.waitForFunction(() => document.fullscreenElement == null, {timeout: 10000});
+            await page.waitForFunction(
+                () => document.getElementById('screen').getBoundingClientRect().width == 640,
+                {timeout: 10000}).catch(async () => fail(`${how}: back at scale ${await scale()}`));
+        }
         await page.keyboard.press('Escape');
         await waitForEnd(page);
-        await page.screenshot({path: path.join(dir, 'web-ended.png')});
+        await shot('ended');
         expect('prompt', 'Reload the page to start again', await prompt(page));
-        console.log(`screenshots in ${dir}`);
+        console.log(`fullscreen by F and double-click at scale ${screenScale}; screenshots in ${dir}`);
         await browser.close();
     },
 };

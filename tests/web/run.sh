@@ -58,9 +58,13 @@ music)
     page "$site" music "$E2E_TMP/native.raw" "$seconds"
     ;;
 window)
-    # A real window on a private X display; the screenshots stay in $OUT/web-shots.
-    E2E_GEOMETRY=1280x1024 e2e_xvfb 24
-    page "$site" window "$OUT/web-shots"
+    # A real window on a private X display with a window manager; the
+    # screenshots stay in $OUT/web-shots. Fullscreen, 2560x1440 holds the
+    # canvas twice its size beside the text, 1920x1080 only once.
+    E2E_GEOMETRY=2560x1440 e2e_xvfb 24
+    e2e_openbox
+    rm -rf "$OUT/web-shots"
+    page "$site" window "$OUT/web-shots" 2
     ;;
 *) e2e_fail "no such case: $case" ;;
 esac
