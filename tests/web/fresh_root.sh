@@ -39,8 +39,12 @@ log=$E2E_TMP/demo.log
 fresh_root_run "$cache" "$root" bash -c "cd /root/kelvra && ./demo.sh web $port" \
     </dev/null >"$log" 2>&1 &
 server=$!
-# The root's commands end with their namespace, once its first process goes.
-e2e_on_exit 'for p in $(pgrep -P "$server"); do kill "$p"; done; kill "$server"; wait "$server"'
+# The server runs until stopped: stop it before the root is removed (first
+# of the exit's commands). unshare ignores SIGTERM while it waits for the
+# root's first process; its SIGKILL ends that process (--kill-child), and
+# with it every process in the root's PID namespace.
+E2E_ON_EXIT=('for p in $(pgrep -P "$server"); do kill -KILL "$p"; done; wait "$server"'
+    "${E2E_ON_EXIT[@]}")
 keep() {
     mkdir -p "$E2E_ARTIFACTS"
     cp "$log" "$root"/root/kelvra/out/web-build/*.log "$root"/root/kelvra/out/web-deps/*.log \
