@@ -7,6 +7,9 @@
 #   ./demo.sh desktop  demo_desktop on $DISPLAY, filling the screen (needs a display)
 #   ./demo.sh deb      the Debian packages, out/kelvra_VERSION_amd64.deb and
 #                      out/kelvra-record_VERSION_amd64.deb
+#   ./demo.sh web [PORT]  the web page built into out/web and served on
+#                      http://127.0.0.1:PORT/ (PORT, else $KELVRA_WEB_PORT, else
+#                      8000), loopback only, until Ctrl-C
 # Each step configures out/ with the options it states, whatever an earlier
 # configure (./test.sh's, say) left in the cache.
 set -euo pipefail
@@ -100,13 +103,23 @@ demo_deb() {
     tools/make_deb.sh out
 }
 
+# demo_web [PORT]: build/web.sh, then out/web served by a small Node.js
+# server (Node.js comes with Emscripten), which prints the URL.
+demo_web() {
+    local port=${1:-${KELVRA_WEB_PORT:-8000}}
+    build/web.sh out
+    echo "Serving out/web on the loopback interface only; Ctrl-C stops."
+    exec node tools/web_serve.js out/web "$port"
+}
+
 case ${1:-} in
 "") demo_run ;;
 record) demo_record ;;
 desktop) demo_desktop ;;
 deb) demo_deb ;;
+web) demo_web "${@:2}" ;;
 *)
-    echo "usage: ./demo.sh [record|desktop|deb]" >&2
+    echo "usage: ./demo.sh [record|desktop|deb|web [PORT]]" >&2
     exit 2
     ;;
 esac

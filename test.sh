@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-deps_ensure "${deps_build[@]}" "${deps_test[@]}" "${deps_record[@]}" "${deps_deb[@]}"
+deps_ensure "${deps_build[@]}" "${deps_test[@]}" "${deps_record[@]}" "${deps_deb[@]}" \
+    "${deps_web[@]}" "${deps_web_test[@]}"
 
 jobs=$(nproc)
 start=$SECONDS
@@ -47,9 +48,16 @@ run_tests() {
     return $status
 }
 
+# web_build: the web page (out/web) and its tests' browser driver.
+web_build() {
+    build/web.sh out && deps_web_driver out
+}
+
 status=0
 echo "== plain build (out/)"
 build out
+echo "== web page (out/web/)"
+web_build || status=1
 run_tests out || status=1
 
 echo "== sanitized build (out/asan/)"

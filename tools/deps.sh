@@ -19,6 +19,15 @@ deps_demo=(xvfb x11-apps x11-utils imagemagick sox xdotool)
 # what build-essential stands for, are debian/control's Build-Depends (a
 # test checks).
 deps_deb=(build-essential dpkg-dev debhelper imagemagick)
+# The web page (build/web.sh, ./demo.sh web): Emscripten (its Node.js also
+# runs the page's server) and dpkg-source for apt's source download of
+# libopenmpt.
+deps_web=(emscripten dpkg-dev)
+# The web page's tests and picture, on top of deps_web: the browser they
+# drive and npm for its driver. A Node.js from outside Debian brings its own
+# npm and conflicts with Debian's npm package.
+deps_web_test=(chromium)
+command -v npm >/dev/null 2>&1 || deps_web_test+=(npm)
 # tools/make_pictures.sh
 deps_pictures=(imagemagick)
 # ./test.sh: the tests and benchmarks (on top of deps_build). git and
@@ -38,6 +47,22 @@ deps_test=(libgtest-dev libbenchmark-dev clang-format shfmt xvfb xdotool faketim
 # the steps and tests that name files by it.
 deps_project_version() {
     sed -n 's/^project(kelvra VERSION \([^ )]*\).*/\1/p' "${1:-.}/CMakeLists.txt"
+}
+
+# deps_web_driver OUT: the browser driver from npm (puppeteer-core, run on the
+# system's Chromium) in OUT/web-test/node_modules, at the versions that
+# tests/web/package-lock.json fixes; quick when they are there.
+deps_web_driver() {
+    local dir=$1/web-test
+    mkdir -p "$dir"
+    cmp -s tests/web/package-lock.json "$dir/package-lock.json" && [ -d "$dir/node_modules" ] &&
+        return 0
+    cp tests/web/package.json tests/web/package-lock.json "$dir/"
+    if ! (cd "$dir" && npm ci --no-audit --no-fund) >"$dir/npm.log" 2>&1; then
+        tail -n 30 "$dir/npm.log" >&2
+        rm -f "$dir/package-lock.json" # so the next run tries again
+        return 1
+    fi
 }
 
 # deps_ensure PACKAGE...

@@ -1,5 +1,6 @@
-// The sound library: the five calls the demo makes, over libopenmpt and SDL2.
-// It prints nothing; the program reports failures. Truth values are ints of
+// The sound library: the five calls the demo makes, over libopenmpt and SDL2
+// (sound.cpp), or in a web page over WebAudio (web/sound_web.cpp). It prints
+// nothing; the program reports failures. Truth values are ints of
 // which callers test the low 8 bits.
 #pragma once
 

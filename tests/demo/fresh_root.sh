@@ -40,11 +40,7 @@ status=$?
 ran=$SECONDS
 # fail_kept MESSAGE: keeps demo.sh's output and files, then fails.
 fail_kept() {
-    mkdir -p "$E2E_ARTIFACTS"
-    cp "$E2E_TMP/demo.log" "$root"/root/kelvra/out/*.log "$root"/root/kelvra/out/demo.* \
-        "$E2E_ARTIFACTS/" 2>/dev/null
-    echo "demo.sh's output and files kept in $E2E_ARTIFACTS; its last lines:" >&2
-    tail -n 20 "$E2E_TMP/demo.log" >&2
+    fresh_root_keep "$E2E_TMP/demo.log" "$root"/root/kelvra/out/*.log "$root"/root/kelvra/out/demo.*
     e2e_fail "$@"
 }
 [ "$status" -eq 0 ] ||

@@ -101,3 +101,12 @@ exec chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     unshare --mount --pid --fork --kill-child --propagation private \
         bash -c "$inner" fresh_root "$root" "$cache/debs" "$@"
 }
+
+# fresh_root_keep LOG [FILE...]: keeps LOG and the FILEs that exist in the
+# test's artifacts and shows LOG's last lines, for a test about to fail.
+fresh_root_keep() {
+    mkdir -p "$E2E_ARTIFACTS"
+    cp "$@" "$E2E_ARTIFACTS/" 2>/dev/null
+    echo "the root's output and files kept in $E2E_ARTIFACTS; its last lines:" >&2
+    tail -n 20 "$1" >&2
+}
