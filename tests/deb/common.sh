@@ -54,14 +54,6 @@ deb_unpack() {
     done
 }
 
-# deb_root_gate: skips a test of the installed packages where the fresh root
-# cannot be made, or where it would take minutes without being asked for.
-deb_root_gate() {
-    [ -n "${CI:-}" ] || [ "${KELVRA_FRESH_ROOT:-}" = 1 ] ||
-        e2e_skip "needs the fresh Debian root, which takes minutes; runs when CI is set or with KELVRA_FRESH_ROOT=1"
-    fresh_root_check
-}
-
 # The roots deb_e2e_install makes (debootstrap refuses a path with a space,
 # so they lie outside OUT); the one made last is named in DEB_DIR/root.path.
 DEB_ROOT_TEMPLATE=/var/tmp/kelvra-deb-root.XXXXXX

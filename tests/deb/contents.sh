@@ -14,7 +14,7 @@ where=${1:-built}
 e2e_init "deb_e2e_contents_$where"
 deb_need_built
 if [ "$where" = installed ]; then
-    deb_root_gate
+    fresh_root_gate
     root=$(deb_root)
 fi
 

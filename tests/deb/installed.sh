@@ -26,7 +26,7 @@
 . "$SRC/tests/deb/common.sh"
 case=$1
 e2e_init "deb_e2e_$case"
-deb_root_gate
+fresh_root_gate
 deb_need_built
 
 # in_root [NAME=VALUE...] COMMAND...: COMMAND in the root, as root.

@@ -16,23 +16,14 @@
 . "$SRC/tests/e2e/apt_mirror.sh"
 . "$SRC/tests/e2e/fresh_root_lib.sh"
 e2e_init demo_e2e_fresh_root
-[ -n "${CI:-}" ] || [ "${KELVRA_FRESH_ROOT:-}" = 1 ] ||
-    e2e_skip "takes minutes; runs when CI is set or with KELVRA_FRESH_ROOT=1"
-fresh_root_check
+fresh_root_gate
 e2e_need git sox identify ffprobe dpkg-deb
-git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
-    e2e_skip "$SRC is not a git work tree: there is nothing to clone"
 start=$SECONDS
 
 cache=$OUT/fresh-root
-# debootstrap refuses a target with a space; the work tree lies outside OUT.
-work=$(mktemp -d /var/tmp/kelvra-fresh-root.XXXXXX) || e2e_fail "no work directory"
-e2e_on_exit 'rm -rf "$work"'
-root=$work/root
-mkdir "$root" && fresh_root_make "$cache" "$root" || e2e_fail "no fresh root"
+fresh_root_clone "$cache" kelvra-fresh-root
+root=$FRESH_ROOT
 based=$SECONDS
-
-git clone -q "$SRC" "$root/root/kelvra" || e2e_fail "git clone failed"
 fresh_root_run "$cache" "$root" bash -c 'cd /root/kelvra && ./demo.sh &&
     echo "== ./demo.sh record" && ./demo.sh record && echo "== ./demo.sh deb" && ./demo.sh deb' \
     </dev/null >"$E2E_TMP/demo.log" 2>&1
@@ -95,7 +86,7 @@ for p in kelvra kelvra-record; do
             awk '{ printf "%s%s", sep, $2; sep = " " }')"
 done
 
-echo "demo_e2e_fresh_root: $((ran - start)) s in all: base root $((based - start)) s," \
+echo "demo_e2e_fresh_root: $((ran - start)) s in all: base root and clone $((based - start)) s," \
     "demo.sh, demo.sh record and demo.sh deb $((ran - based)) s; picture $faces faces;" \
     "music ${length} s, RMS $rms; recording $duration s; packages $version"
 e2e_pass

@@ -25,6 +25,29 @@ fresh_root_check() {
         e2e_skip "/ is not a mount point (a plain chroot?): the test's mounts could not be kept private"
 }
 
+# fresh_root_gate: skips the test unless CI is set or KELVRA_FRESH_ROOT=1 (a
+# fresh root takes minutes), and where one cannot be made.
+fresh_root_gate() {
+    [ -n "${CI:-}" ] || [ "${KELVRA_FRESH_ROOT:-}" = 1 ] ||
+        e2e_skip "needs a fresh Debian root, which takes minutes; runs when CI is set or with KELVRA_FRESH_ROOT=1"
+    fresh_root_check
+}
+
+# fresh_root_clone CACHE NAME: FRESH_ROOT becomes a fresh root in a new
+# /var/tmp/NAME.XXXXXX (debootstrap refuses a path with a space, so it lies
+# outside OUT; removed at exit) holding a clone of SRC's committed HEAD in
+# /root/kelvra. Skips where SRC is not a git work tree.
+fresh_root_clone() {
+    git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
+        e2e_skip "$SRC is not a git work tree: there is nothing to clone"
+    local work
+    work=$(mktemp -d "/var/tmp/$2.XXXXXX") || e2e_fail "no work directory"
+    e2e_on_exit "rm -rf '$work'"
+    FRESH_ROOT=$work/root
+    mkdir "$FRESH_ROOT" && fresh_root_make "$1" "$FRESH_ROOT" || e2e_fail "no fresh root"
+    git clone -q "$SRC" "$FRESH_ROOT/root/kelvra" || e2e_fail "git clone failed"
+}
+
 # fresh_root_make CACHE ROOT: ROOT (an empty directory without spaces in its
 # path: debootstrap refuses one) becomes a fresh copy of the base root, made
 # first if CACHE has none for today's deps_readme.

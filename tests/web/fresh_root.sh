@@ -13,23 +13,16 @@
 . "$SRC/tests/e2e/apt_mirror.sh"
 . "$SRC/tests/e2e/fresh_root_lib.sh"
 e2e_init web_e2e_fresh_root
-[ -n "${CI:-}" ] || [ "${KELVRA_FRESH_ROOT:-}" = 1 ] ||
-    e2e_skip "takes minutes; runs when CI is set or with KELVRA_FRESH_ROOT=1"
-fresh_root_check
+fresh_root_gate
 export WEB_TEST_MODULES=$OUT/web-test/node_modules
 [ -x /usr/bin/chromium ] || e2e_skip "no /usr/bin/chromium (tools/deps.sh: deps_web_test)"
 [ -d "$WEB_TEST_MODULES/puppeteer-core" ] ||
     e2e_skip "no puppeteer-core under $OUT/web-test (test.sh installs it)"
-git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
-    e2e_skip "$SRC is not a git work tree: there is nothing to clone"
 start=$SECONDS
 
 cache=$OUT/fresh-root
-work=$(mktemp -d /var/tmp/kelvra-web-root.XXXXXX) || e2e_fail "no work directory"
-e2e_on_exit 'rm -rf "$work"'
-root=$work/root
-mkdir "$root" && fresh_root_make "$cache" "$root" || e2e_fail "no fresh root"
-git clone -q "$SRC" "$root/root/kelvra" || e2e_fail "git clone failed"
+fresh_root_clone "$cache" kelvra-web-root
+root=$FRESH_ROOT
 
 # A port nobody listens on.
 for port in $(seq 18000 18099); do
