@@ -30,10 +30,14 @@ add_subdirectory(src/display)
 add_executable(demo_web ${PROJECT_SOURCE_DIR}/src/demo/main.cpp)
 target_link_libraries(demo_web PRIVATE demo_core ptc_web sound_web)
 # ASYNCIFY: main's loop blocks in present while the browser draws the page
-# and delivers input. EXIT_RUNTIME: exit and _exit end the run as natively,
-# flushing standard output and telling the page. test.xm is fetched by the
-# page into the program's file system before main starts.
-target_link_options(demo_web PRIVATE -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+# and delivers input. Only direct calls lead to the two waits (FSOUND_Init's
+# and present's), so calls through pointers are not instrumented: that
+# leaves libopenmpt's virtual calls alone and the program 37% smaller
+# (2,444,116 B against 1,556,441 B). EXIT_RUNTIME: exit and _exit end the run
+# as natively, flushing standard output and telling the page. test.xm is
+# fetched by the page into the program's file system before main starts.
+target_link_options(demo_web PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
+  -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS,ccall
   -fexceptions --js-library ${PROJECT_SOURCE_DIR}/src/web/web_clock.js)
 set_property(TARGET demo_web APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/web/web_clock.js)

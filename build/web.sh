@@ -9,7 +9,11 @@
 #      sources stay as they are);
 #   2. that libopenmpt built as a static WebAssembly library (OUT/web-deps/openmpt);
 #   3. the demo with the web kit and the web sound layer, by CMake under
-#      Emscripten (OUT/web-build), into OUT/web.
+#      Emscripten (OUT/web-build), into OUT/web;
+#   4. beside each file NAME of the site, NAME.gz (zopfli: gzip's format,
+#      about 5% smaller than gzip -9) and NAME.br (brotli, where smaller
+#      still), with NAME's time, for a server that sends them to browsers
+#      that take them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -110,4 +114,24 @@ if ! cmake --build "$out/web-build" -j "$jobs" >"$out/web-build/build.log" 2>&1;
     grep -E -B2 -A6 'error|Error' "$out/web-build/build.log" | head -n 200 >&2
     exit 1
 fi
+
+# web_compress FILE: FILE.gz and FILE.br, unless FILE.gz has FILE's time
+# (made from it).
+web_compress() {
+    local file=$1
+    [ ! -f "$file.gz" ] || [ "$file.gz" -nt "$file" ] || [ "$file.gz" -ot "$file" ] || return 0
+    zopfli -c "$file" >"$file.gz.tmp" && touch -r "$file" "$file.gz.tmp" && mv "$file.gz.tmp" "$file.gz"
+    brotli -c -q 11 "$file" >"$file.br.tmp"
+    if [ "$(stat -c %s "$file.br.tmp")" -lt "$(stat -c %s "$file.gz")" ]; then
+        touch -r "$file" "$file.br.tmp" && mv "$file.br.tmp" "$file.br"
+    else
+        rm -f "$file.br.tmp" "$file.br"
+    fi
+}
+for file in "$out/web"/*; do
+    case $file in
+    *.gz | *.br | *.tmp) ;;
+    *) web_compress "$file" ;;
+    esac
+done
 echo "Built $out/web in $((SECONDS - start)) s"

@@ -22,7 +22,8 @@ deps_deb=(build-essential dpkg-dev debhelper imagemagick)
 # The web page (build/web.sh, ./demo.sh web): Emscripten (its Node.js also
 # runs the page's server) and dpkg-source for apt's source download of
 # libopenmpt.
-deps_web=(emscripten dpkg-dev)
+# zopfli and brotli: the site's precompressed copies (build/web.sh).
+deps_web=(emscripten dpkg-dev zopfli brotli)
 # The web page's tests and picture, on top of deps_web: the browser they
 # drive and npm for its driver. A Node.js from outside Debian brings its own
 # npm and conflicts with Debian's npm package.

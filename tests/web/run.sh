@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The web page's end-to-end checks: run.sh CASE (pinned_clock, escape,
-# full_run, music, start_failures, window). Each drives the system's Chromium
+# full_run, music, start_failures, window, layout, first_screen, touch,
+# load_failures, own_module, hidden, transfer). Each drives the system's Chromium
 # with puppeteer-core (tests/web/page.js) against the site in $OUT/web,
 # served on 127.0.0.1; test.sh builds the site (build/web.sh) and installs
 # the npm package under $OUT/web-test.
@@ -16,8 +17,20 @@ export WEB_TEST_MODULES=$OUT/web-test/node_modules
     e2e_skip "no puppeteer-core under $OUT/web-test (test.sh installs it)"
 command -v node >/dev/null || e2e_skip "no node"
 
+# The screenshots the checks take stay in $OUT/web-shots/CASE-*.png.
+shots=$OUT/web-shots
+mkdir -p "$shots" && rm -f "$shots/$case"-*.png
+
 page() {
-    WEB_CHECK=$case node "$SRC/tests/web/page.js" "$@" || exit 1
+    local status=0
+    E2E_NAME=web_e2e_$case WEB_CHECK=$case node "$SRC/tests/web/page.js" "$@" || status=$?
+    [ "$status" = 0 ] || exit "$([ "$status" = 77 ] && echo 77 || echo 1)"
+}
+
+# copy_site NAME: a copy of the site in $E2E_TMP/NAME, its path printed.
+copy_site() {
+    cp -r "$site" "$E2E_TMP/$1" || e2e_fail "cannot copy the site"
+    echo "$E2E_TMP/$1"
 }
 
 case $case in
@@ -41,13 +54,81 @@ escape | full_run)
     page "$site" "$case"
     ;;
 start_failures)
-    # Copies of the site without test.xm, and with one that is no module.
-    cp -r "$site" "$E2E_TMP/none" && rm "$E2E_TMP/none/test.xm" || e2e_fail "cannot copy the site"
-    cp -r "$site" "$E2E_TMP/refused" && head -c 4096 /dev/zero | tr '\0' x >"$E2E_TMP/refused/test.xm" ||
-        e2e_fail "cannot copy the site"
-    page "$E2E_TMP/none" start_failure no_module "Sound load error"
-    page "$E2E_TMP/refused" start_failure refused_module "Sound load error"
-    page "$site" start_failure no_webaudio "Sound init error"
+    # Copies of the site without test.xm, and with one that is no module
+    # (their compressed copies too, which a server would send instead).
+    none=$(copy_site none) && rm "$none"/test.xm*
+    refused=$(copy_site refused) && rm "$refused"/test.xm* &&
+        head -c 4096 /dev/zero | tr '\0' x >"$refused/test.xm" || e2e_fail "cannot write test.xm"
+    head -c 4096 /dev/zero | tr '\0' x >"$E2E_TMP/junk.mod" || e2e_fail "cannot write junk.mod"
+    page "$none" start_failure no_module "Sound load error" \
+        "The music file test.xm could not be loaded (404)."
+    page "$refused" start_failure refused_module "Sound load error" \
+        "The music file test.xm could not be played: not a module."
+    page "$site" start_failure refused_drop "Sound load error" \
+        "The music file junk.mod could not be played: not a module." "$E2E_TMP/junk.mod"
+    page "$site" start_failure no_webaudio "Sound init error" \
+        "This browser gives the page no sound (WebAudio)."
+    ;;
+load_failures)
+    # demo_web.wasm missing, cut short, and not WebAssembly at all.
+    missing=$(copy_site missing) && rm "$missing"/demo_web.wasm*
+    cut=$(copy_site cut) && rm "$cut"/demo_web.wasm.* &&
+        truncate -s 100000 "$cut/demo_web.wasm" || e2e_fail "cannot cut demo_web.wasm"
+    text=$(copy_site text) && rm "$text"/demo_web.wasm* &&
+        echo "<html>Not found</html>" >"$text/demo_web.wasm" || e2e_fail "cannot write demo_web.wasm"
+    for dir in "$missing" "$cut" "$text"; do
+        page "$dir" load_failure
+    done
+    ;;
+layout)
+    # The picture's place by the page's box and devicePixelRatio: a whole
+    # factor of device pixels, each frame pixel exactly K x K of them
+    # (compared with cube_frame's frame), or the frame fitted whole.
+    "$OUT/cube_frame" 3.25 "$E2E_TMP/expected.ppm" || e2e_fail "cube_frame 3.25"
+    while read -r width height dpr want; do
+        label=${width}x$height-$dpr
+        shot=$shots/layout-$label.png
+        page "$site" layout "$width" "$height" "$dpr" "$want" "$shot"
+        [ "$want" != fit ] || continue
+        "$E2E_CONVERT" "$E2E_TMP/expected.ppm" -scale "${want#x}00%" "$E2E_TMP/expected-$label.png"
+        e2e_compare "$E2E_TMP/expected-$label.png" "$shot" "layout-$label" ||
+            e2e_fail "$label: the picture is not cube_frame's frame at $want"
+    done <<'CASES'
+1280 800 1 x1
+1280 800 1.5 x2
+1280 800 2 x2
+1280 800 3 x4
+1920 1080 1.25 x2
+500 400 1 fit
+CASES
+    ;;
+first_screen | touch)
+    page "$site" "$case" "$shots/$case.png"
+    ;;
+own_module)
+    # A module of the user's: test.xm at another tempo (the XM header's BPM
+    # word at byte 78, 125 made 150), decoded natively and by the page,
+    # picked with the file button and dropped.
+    seconds=3
+    cp "$SRC/assets/test.xm" "$E2E_TMP/other.xm" &&
+        printf '\x96' | dd of="$E2E_TMP/other.xm" bs=1 seek=78 conv=notrunc status=none ||
+        e2e_fail "cannot write other.xm"
+    for module in "$SRC/assets/test.xm" "$E2E_TMP/other.xm"; do
+        SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$E2E_TMP/$(basename "$module" .xm).raw \
+            timeout 60 "$OUT/sound_play" "$module" "$seconds.1" || e2e_fail "sound_play did not play $module"
+    done
+    ! cmp -s "$E2E_TMP/test.raw" "$E2E_TMP/other.raw" || e2e_fail "other.xm sounds as test.xm does"
+    page "$site" own_module pick "$E2E_TMP/other.xm" "$E2E_TMP/other.raw" "$seconds"
+    page "$site" own_module drop "$E2E_TMP/other.xm" "$E2E_TMP/other.raw" "$seconds"
+    ;;
+hidden)
+    # Headed, so that a tab brought in front hides the demo's.
+    e2e_xvfb 24
+    e2e_openbox
+    page "$site" hidden
+    ;;
+transfer)
+    page "$site" transfer
     ;;
 music)
     # The native sound layer's first seconds, through SDL's disk driver.
@@ -58,13 +139,11 @@ music)
     page "$site" music "$E2E_TMP/native.raw" "$seconds"
     ;;
 window)
-    # A real window on a private X display with a window manager; the
-    # screenshots stay in $OUT/web-shots. Fullscreen, 2560x1440 holds the
-    # canvas twice its size beside the text, 1920x1080 only once.
-    E2E_GEOMETRY=2560x1440 e2e_xvfb 24
+    # A real window on a private X display with a window manager.
+    # Fullscreen, the picture has the whole 1920x1080 screen: twice its size.
+    E2E_GEOMETRY=1920x1080 e2e_xvfb 24
     e2e_openbox
-    rm -rf "$OUT/web-shots"
-    page "$site" window "$OUT/web-shots" 2
+    page "$site" window "$shots" 2
     ;;
 *) e2e_fail "no such case: $case" ;;
 esac

@@ -1,23 +1,30 @@
 // The web kit: the frame buffer on the page's canvas (Module.canvas), width x
-// height pixels, shown at the largest whole factor that fits the canvas's
-// parent element (the page keeps it pixelated, on black). Present draws the
-// frame, then yields to the browser until its next animation frame (the
-// program is built with ASYNCIFY), so every frame is shown, at the page's
-// refresh rate. Keys pressed on the page are queued; present takes at most
-// one of them, and Escape quits. F or a double-click on the canvas toggles
-// the browser's fullscreen, outside the queue. Close leaves the last frame on
-// the canvas. The browser's main thread is the program's one thread.
+// height pixels, placed in the canvas's parent element by ptc_web_layout
+// (device pixels, followed through resizes, fullscreen and changes of
+// devicePixelRatio; the page keeps the canvas pixelated, on black). Present
+// draws the frame, then yields to the browser (the program is built with
+// ASYNCIFY) until its next animation frame, so every frame is shown at the
+// page's refresh rate; while the page is hidden, where the browser runs no
+// animation frames, a timer paces the frames instead, so the demo's clock is
+// still read and its end comes on time, unseen. Escape pressed on the page
+// quits at the next present, whatever other keys came before it. F or a
+// double-click on the canvas toggles the browser's fullscreen. Close leaves
+// the last frame on the canvas. The browser's main thread is the program's
+// one thread.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 #include "ptc.h"
 #include "ptc_quit.h"
 #include "ptc_web_convert.h"
+#include "ptc_web_layout.h"
 
 static uint32_t *ptc_web_rgba;  // the frame as the canvas takes it
-static int ptc_web_pixels;      // width * height, 0 while closed
+static int ptc_web_width, ptc_web_height;
+static int ptc_web_pixels;  // width * height, 0 while closed
 
 // Sets up the canvas and the page's listeners in Module.ptcWeb; 0 when the
 // page has no canvas that draws in 2D.
@@ -27,13 +34,27 @@ EM_JS(int, ptc_web_open_canvas, (int width, int height), {
     if (!context) return 0;
     canvas.width = width;
     canvas.height = height;
-    var kit = {context : context, width : width, height : height, keys : []};
+    var kit = {context : context, width : width, height : height, escape : false, ratio : null};
+    // The box in whole device pixels; the kit's layout places the canvas.
     kit.fit = function() {
-        var box = canvas.parentElement;
-        var k =
-            Math.max(1, Math.floor(Math.min(box.clientWidth / width, box.clientHeight / height)));
-        canvas.style.width = k * width + "px";
-        canvas.style.height = k * height + "px";
+        var dpr = window.devicePixelRatio || 1;
+        var box = canvas.parentElement.getBoundingClientRect();
+        Module["_ptc_web_fit"](Math.floor(box.width * dpr), Math.floor(box.height * dpr),
+                               dpr >= 2 ? 1 : 0);
+    };
+    // devicePixelRatio changes (zoom, another monitor) fire no resize of
+    // their own everywhere: a media query on the current ratio, re-armed.
+    kit.watchRatio = function() {
+        if (kit.ratio) kit.ratio.removeEventListener("change", kit.ratioChanged);
+        kit.ratio =
+            window.matchMedia
+                ? window.matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
+                : null;
+        if (kit.ratio) kit.ratio.addEventListener("change", kit.ratioChanged);
+    };
+    kit.ratioChanged = function() {
+        kit.watchRatio();
+        kit.fit();
     };
     kit.fullscreen = function() {
         if (document.fullscreenElement)
@@ -42,29 +63,63 @@ EM_JS(int, ptc_web_open_canvas, (int width, int height), {
             document.documentElement.requestFullscreen().catch(function(){});
     };
     kit.key = function(event) {
+        if (event.ctrlKey || event.altKey || event.metaKey) return;
         if (event.key == "f" || event.key == "F")
             kit.fullscreen();
-        else
-            kit.keys.push(event.key);
+        else if (event.key == "Escape")
+            kit.escape = true;
     };
     window.addEventListener("resize", kit.fit);
     document.addEventListener("fullscreenchange", kit.fit);
     document.addEventListener("keydown", kit.key);
     canvas.addEventListener("dblclick", kit.fullscreen);
+    Module["ptcWeb"] = kit;
+    kit.watchRatio();
     kit.fit();
     canvas.style.visibility = "visible";
-    Module["ptcWeb"] = kit;
     return 1;
 });
 
-// Draws the frame, waits for the next animation frame, then takes one
-// queued key: 1 if it was Escape.
+// Puts the canvas at x, y in its box, width x height, all in device pixels.
+EM_JS(void, ptc_web_place, (int x, int y, int width, int height, int k), {
+    var style = Module["canvas"].style, dpr = window.devicePixelRatio || 1;
+    style.left = x / dpr + "px";
+    style.top = y / dpr + "px";
+    style.width = width / dpr + "px";
+    style.height = height / dpr + "px";
+    Module["canvas"].dataset.scale = k ? "x" + k : "fit";
+});
+
+// Called by the page's listeners with the box in device pixels.
+extern "C" EMSCRIPTEN_KEEPALIVE void ptc_web_fit(int box_width, int box_height, int dense) {
+    if (!ptc_web_pixels) return;
+    ptc_web_layout l = ptc_web_layout_for(std::max(1, box_width), std::max(1, box_height),
+                                          dense != 0, ptc_web_width, ptc_web_height);
+    ptc_web_place(l.x, l.y, l.width, l.height, l.k);
+}
+
+// Draws the frame, waits for the next animation frame (or, while the page is
+// hidden, a 60th of a second), then 1 if Escape was pressed.
 EM_ASYNC_JS(int, ptc_web_show, (const uint32_t *rgba), {
     var kit = Module["ptcWeb"];
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, kit.width * kit.height * 4);
     kit.context.putImageData(new ImageData(bytes, kit.width, kit.height), 0, 0);
-    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
-    return kit.keys.length > 0 && kit.keys.shift() == "Escape" ? 1 : 0;
+    await new Promise(function(resolve) {
+        var timer = 0;
+        var frame = requestAnimationFrame(done);
+        function done() {
+            cancelAnimationFrame(frame);
+            clearTimeout(timer);
+            document.removeEventListener("visibilitychange", paced);
+            resolve();
+        }
+        function paced() {
+            if (document.hidden && !timer) timer = setTimeout(done, 1000 / 60);
+        }
+        document.addEventListener("visibilitychange", paced);
+        paced();
+    });
+    return kit.escape ? 1 : 0;
 });
 
 EM_JS(void, ptc_web_close_canvas, (), {
@@ -72,6 +127,7 @@ EM_JS(void, ptc_web_close_canvas, (), {
     window.removeEventListener("resize", kit.fit);
     document.removeEventListener("fullscreenchange", kit.fit);
     document.removeEventListener("keydown", kit.key);
+    if (kit.ratio) kit.ratio.removeEventListener("change", kit.ratioChanged);
     Module["canvas"].removeEventListener("dblclick", kit.fullscreen);
     delete Module["ptcWeb"];
 });
@@ -80,12 +136,15 @@ int ptc_open_display(const char *, int width, int height) {
     if (ptc_web_pixels || width <= 0 || height <= 0) return 0;
     ptc_web_rgba = static_cast<uint32_t *>(malloc(static_cast<size_t>(width) * height * 4));
     if (!ptc_web_rgba) return 0;
+    ptc_web_width = width;
+    ptc_web_height = height;
+    ptc_web_pixels = width * height;  // before the canvas's first fit
     if (!ptc_web_open_canvas(width, height)) {
         free(ptc_web_rgba);
         ptc_web_rgba = nullptr;
+        ptc_web_pixels = 0;
         return 0;
     }
-    ptc_web_pixels = width * height;
     return 1;
 }
 

@@ -6,7 +6,8 @@
 // sound_web_ahead blocks stay queued ahead of what plays, and the decoding
 // runs on the page's thread while the frame loop waits for an animation
 // frame. FSOUND_Init waits (ASYNCIFY) until the worklet is loaded; 0 when the
-// page has no WebAudio or the worklet cannot be loaded.
+// page has no WebAudio or the worklet cannot be loaded. The music stops at
+// FSOUND_Close and at every end of the program (see sound_web_open).
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -28,7 +29,12 @@ static int sound_rate;                // the rate the context plays at, 0 while 
 static FMUSIC_MODULE *sound_current;  // the song being handed out, or null
 static int16_t sound_block[2 * sound_module_block_frames];
 
-// The context's rate, or 0.
+// The context's rate, or 0. Its stop (Module.soundWeb.stop) ends the music
+// for good: the worklet told to end (it asks for no more blocks), the context
+// suspended, then closed. The program's end in a page is not the page's: the
+// page calls the functions in Module.kelvraEnded when the program has ended,
+// however it ended (its return, exit, _exit at Escape, an abort), and a page
+// closed or left stops the music too.
 EM_ASYNC_JS(int, sound_web_open, (int rate), {
     try {
         var context = new AudioContext({sampleRate : rate});
@@ -39,10 +45,22 @@ EM_ASYNC_JS(int, sound_web_open, (int rate), {
         node.port.onmessage = function() {
             Module["_sound_web_feed"](1);
         };
+        var sound = {context : context, node : node};
+        sound.stop = function() {
+            if (Module["soundWeb"] != sound) return;
+            delete Module["soundWeb"];
+            window.removeEventListener("pagehide", sound.stop);
+            node.port.onmessage = null;
+            node.port.postMessage("end");
+            node.disconnect();
+            context.suspend().then(function() { return context.close(); }).catch(function(){});
+        };
+        window.addEventListener("pagehide", sound.stop);
+        if (Module["kelvraEnded"]) Module["kelvraEnded"].push(sound.stop);
         // Started after the user's click, so the browser lets it play; not
         // awaited, since a refused start would never settle.
         context.resume();
-        Module["soundWeb"] = {context : context, node : node};
+        Module["soundWeb"] = sound;
         return context.sampleRate;
     } catch (e) {
         return 0;
@@ -51,16 +69,18 @@ EM_ASYNC_JS(int, sound_web_open, (int rate), {
 
 // Hands frames stereo frames at samples to the worklet (a copy).
 EM_JS(void, sound_web_hand, (const int16_t *samples, int frames), {
+    if (!Module["soundWeb"]) return;  // stopped by the page
     var block = HEAP16.slice(samples >> 1, (samples >> 1) + 2 * frames);
     Module["soundWeb"].node.port.postMessage(block, [block.buffer]);
 });
 
 // Drops what the worklet holds queued: from here on it plays silence.
-EM_JS(void, sound_web_silence, (), { Module["soundWeb"].node.port.postMessage("stop"); });
+EM_JS(void, sound_web_silence, (), {
+    if (Module["soundWeb"]) Module["soundWeb"].node.port.postMessage("stop");
+});
 
 EM_JS(void, sound_web_close, (), {
-    Module["soundWeb"].context.close();
-    delete Module["soundWeb"];
+    if (Module["soundWeb"]) Module["soundWeb"].stop();
 });
 
 // Decodes and hands over the next blocks of the song playing, if any. Called
@@ -76,19 +96,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void sound_web_feed(int blocks) {
     }
 }
 
-// The page outlives the program: when the program ends by exit or _exit
-// (Escape), both of which run the exit handlers in a page, the music must
-// stop as it stops with a process.
-static void sound_at_exit() {
-    FSOUND_Close();
-}
-
 int FSOUND_Init(int mixrate, int, unsigned int) {
-    static bool exit_hooked;
     if (sound_rate) return 1;
     if (mixrate <= 0) return 0;
     sound_rate = sound_web_open(mixrate);
-    if (sound_rate && !exit_hooked) exit_hooked = atexit(sound_at_exit) == 0;
     return sound_rate != 0;
 }
 

@@ -1,14 +1,19 @@
 // The web sound layer's player, on WebAudio's rendering thread: plays the
 // blocks of 16-bit stereo samples (interleaved Int16Arrays) posted to its
 // port, in order, and posts a request for one more each time it has played
-// one. Silence while none is queued; "stop" drops the queue.
+// one. Silence while none is queued; "stop" drops the queue; "end" ends the
+// player for good (silence, no more requests).
 class KelvraSound extends AudioWorkletProcessor {
     constructor() {
         super();
         this.queue = [];
         this.at = 0;  // the next sample of queue[0]
+        this.ended = false;
         this.port.onmessage = (event) => {
-            if (event.data === 'stop') {
+            if (event.data === 'end') {
+                this.ended = true;
+                this.queue = [];
+            } else if (event.data === 'stop') {
                 this.queue = [];
                 this.at = 0;
             } else {
@@ -18,6 +23,7 @@ class KelvraSound extends AudioWorkletProcessor {
     }
 
     process(inputs, outputs) {
+        if (this.ended) return false;  // the node may go: it plays silence
         const left = outputs[0][0];
         const right = outputs[0][1];
         for (let i = 0; i < left.length; i++) {
