@@ -192,11 +192,14 @@ const placed = (page) => page.evaluate(() => {
 function checkPlace(got, want) {
     expect('the scale', want, got.scale);
     const [x, y, w, h] = got.device;
-    const whole = (v) => Math.abs(v - Math.round(v)) < 0.01;
+    // Layout keeps 64ths of a CSS pixel: at 3 device pixels per CSS pixel
+    // 640 device pixels read 639.98; the screenshot's comparison tells what
+    // was painted.
+    const whole = (v) => Math.abs(v - Math.round(v)) <= got.dpr / 64;
     if (want != 'fit') {
         const k = Number(want.slice(1));
         if (!whole(x) || !whole(y)) fail(`the picture starts at device pixel ${x}, ${y}`);
-        if (Math.abs(w - 640 * k) > 0.01 || Math.abs(h - 480 * k) > 0.01)
+        if (!whole(w) || !whole(h) || Math.round(w) != 640 * k || Math.round(h) != 480 * k)
             fail(`the picture is ${w}x${h} device pixels, not ${640 * k}x${480 * k}`);
     } else if (Math.abs(w * 3 - h * 4) > 4) {
         fail(`the picture is ${w}x${h} device pixels, not 4:3`);
@@ -450,7 +453,12 @@ const checks = {
         const got = await placed(page);
         console.log(`${width}x${height} at ${dpr}: ${JSON.stringify(got)}`);
         checkPlace(got, want);
-        await page.screenshot({path: shot, clip: got.css});
+        // The whole view, in device pixels, and where the picture is in it
+        // (SHOT.crop, ImageMagick's geometry): a clip in CSS pixels could be
+        // rounded out by a pixel.
+        await page.screenshot({path: shot});
+        const [x, y, w, h] = got.device.map(Math.round);
+        fs.writeFileSync(shot + '.crop', `${w}x${h}+${x}+${y}\n`);
         await browser.close();
     },
 
@@ -526,10 +534,14 @@ const checks = {
                 const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#choose')]);
                 await chooser.accept([module]);
             } else {
+                // Puppeteer's evaluate counts as the user's act, so the
+                // drop may start at once; otherwise the page asks for a start.
                 await drop(page, module);
                 await page.waitForFunction(
-                    (n) => document.getElementById('prompt').textContent.startsWith(n + ':'), {}, name);
-                await page.keyboard.press('Enter');
+                    (n) => document.body.dataset.state == 'running' ||
+                        document.getElementById('prompt').textContent.startsWith(n + ':'),
+                    {}, name);
+                if ((await state(page)) == 'ready') await page.keyboard.press('Enter');
             }
         });
         expect('prompt', `Playing ${name}`, await prompt(page));

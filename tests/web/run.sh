@@ -19,7 +19,7 @@ command -v node >/dev/null || e2e_skip "no node"
 
 # The screenshots the checks take stay in $OUT/web-shots/CASE-*.png.
 shots=$OUT/web-shots
-mkdir -p "$shots" && rm -f "$shots/$case"-*.png
+mkdir -p "$shots" && rm -f "$shots/$case"-*.png*
 
 page() {
     local status=0
@@ -91,8 +91,25 @@ layout)
         page "$site" layout "$width" "$height" "$dpr" "$want" "$shot"
         [ "$want" != fit ] || continue
         "$E2E_CONVERT" "$E2E_TMP/expected.ppm" -scale "${want#x}00%" "$E2E_TMP/expected-$label.png"
-        e2e_compare "$E2E_TMP/expected-$label.png" "$shot" "layout-$label" ||
+        # Layout keeps 64ths of a CSS pixel, so at a fractional ratio the
+        # picture may be painted a device pixel from where its box reads:
+        # it must be the frame exactly, block for block, at one of those.
+        IFS='x+' read -r w h x y <"$shot.crop"
+        found=
+        for at in "$x+$y" "$((x - 1))+$y" "$x+$((y - 1))" "$((x - 1))+$((y - 1))" "$((x + 1))+$y" \
+            "$x+$((y + 1))" "$((x + 1))+$((y + 1))" "$((x - 1))+$((y + 1))" "$((x + 1))+$((y - 1))"; do
+            "$E2E_CONVERT" "$shot" -crop "${w}x$h+$at" +repage "$E2E_TMP/picture-$label.png" ||
+                e2e_fail "$label: cannot crop the screenshot"
+            [ "$(compare -metric AE "$E2E_TMP/expected-$label.png" "$E2E_TMP/picture-$label.png" \
+                null: 2>&1)" != 0 ] || found=$at
+            [ -z "$found" ] || break
+        done
+        if [ -z "$found" ]; then
+            "$E2E_CONVERT" "$shot" -crop "${w}x$h+$x+$y" +repage "$E2E_TMP/picture-$label.png"
+            e2e_compare "$E2E_TMP/expected-$label.png" "$E2E_TMP/picture-$label.png" "layout-$label"
             e2e_fail "$label: the picture is not cube_frame's frame at $want"
+        fi
+        echo "$label: cube_frame's frame at $want, exact, at device pixel $found (its box: $x+$y)"
     done <<'CASES'
 1280 800 1 x1
 1280 800 1.5 x2
