@@ -221,6 +221,18 @@ async function drop(page, file) {
     }, path.basename(file), bytes);
 }
 
+// Drops file on the page and starts the demo. Puppeteer's evaluate counts as
+// the user's act, so the page may start at once; otherwise, once the file is
+// read, it asks for a start (Enter).
+async function dropAndStart(page, file) {
+    await drop(page, file);
+    await page.waitForFunction(
+        (n) => document.body.dataset.state != 'ready' && document.body.dataset.state != 'reading' ||
+            document.getElementById('prompt').textContent.startsWith(n + ':'),
+        {}, path.basename(file));
+    if ((await state(page)) == 'ready') await page.keyboard.press('Enter');
+}
+
 // Starts the demo by start(), then compares the samples handed to WebAudio
 // with the native layer's in raw (16-bit stereo) over seconds, and counts
 // underruns. SDL's device plays silence until the song starts, so both are
@@ -377,8 +389,7 @@ const checks = {
             before: what == 'no_webaudio' ? () => { delete window.AudioContext; } : null,
         });
         if (dropped) {
-            await drop(page, dropped);
-            await page.keyboard.press('Enter');
+            await dropAndStart(page, dropped);
         } else {
             await page.mouse.click(5, 5);
         }
@@ -535,14 +546,7 @@ const checks = {
                 const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#choose')]);
                 await chooser.accept([module]);
             } else {
-                // Puppeteer's evaluate counts as the user's act, so the
-                // drop may start at once; otherwise the page asks for a start.
-                await drop(page, module);
-                await page.waitForFunction(
-                    (n) => document.body.dataset.state == 'running' ||
-                        document.getElementById('prompt').textContent.startsWith(n + ':'),
-                    {}, name);
-                if ((await state(page)) == 'ready') await page.keyboard.press('Enter');
+                await dropAndStart(page, module);
             }
         });
         expect('prompt', `Playing ${name}`, await prompt(page));
