@@ -413,8 +413,10 @@ const checks = {
         const scale = async () => (await canvasBox(page)).width / 640;
         const shot = (name) => page.screenshot({path: path.join(dir, `window-${name}.png`)});
         await shot('start');
+        await page.evaluate((e) => window.testClock(e, 0), epoch);
         await page.mouse.click(300, 300);
         await waitForLine(page, 'Set up, starting demo');
+        await page.evaluate((e) => window.testClock(e, 1), epoch);
         await sleep(1500);
         await shot('running');
         expect('the scale in the window', 1, await scale());
@@ -438,6 +440,17 @@ const checks = {
                 });
             await sleep(500);
             await shot(`fullscreen-${how == 'F' ? 'f' : 'dblclick'}`);
+            if (how == 'F') {
+                // The picture itself at a pinned reading, for run.sh to
+                // compare with cube_frame's frame at the scale.
+                await page.evaluate((t) => window.testClock(t, 0), epoch + 3.25 + 5e-7);
+                await frames(page, 4);
+                const box = await canvasBox(page);
+                const size = await page.evaluate(() => [innerWidth, innerHeight]);
+                console.log(`fullscreen: the view ${size.join('x')}, the picture at ${box.x},${box.y}`);
+                await page.screenshot({path: path.join(dir, 'window-fullscreen-3.25.png'), clip: box});
+                await page.evaluate((t) => window.testClock(t, 1), epoch + 3.25);
+            }
             await toggle();
             await page.waitForFunction(() => document.fullscreenElement == null, {timeout: 10000});
             await page.waitForFunction(

@@ -161,6 +161,10 @@ window)
     E2E_GEOMETRY=1920x1080 e2e_xvfb 24
     e2e_openbox
     page "$site" window "$shots" 2
+    "$OUT/cube_frame" 3.25 "$E2E_TMP/expected.ppm" || e2e_fail "cube_frame 3.25"
+    "$E2E_CONVERT" "$E2E_TMP/expected.ppm" -scale 200% "$E2E_TMP/expected.png"
+    e2e_compare "$E2E_TMP/expected.png" "$shots/window-fullscreen-3.25.png" fullscreen ||
+        e2e_fail "fullscreen: the picture is not cube_frame's frame at x2"
     ;;
 *) e2e_fail "no such case: $case" ;;
 esac
