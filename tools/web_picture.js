@@ -25,7 +25,7 @@ async function main() {
         performance.now = () => window.pictureClock - performance.timeOrigin;
     });
     await page.goto(url);
-    await page.waitForFunction(() => document.getElementById('prompt').textContent.startsWith('Click'));
+    await page.waitForFunction(() => document.body.dataset.state == 'ready');
     await page.mouse.click(5, 5);
     await page.waitForFunction(() => document.getElementById('text').textContent.includes('Set up'));
     await page.evaluate(() => { window.pictureClock += 500; });
