@@ -396,6 +396,11 @@ const checks = {
         await waitForEnd(page);
         expect(`${what}: the text`, [banner, line], await lines(page));
         expect(`${what}: the page's words`, words, await prompt(page));
+        if (await page.evaluate(() => window.testAudio.node != null)) {
+            await sleep(200);  // the context's suspend, then its close
+            expect(`${what}: the audio context`, 'closed',
+                   await page.evaluate(() => window.testAudio.node.context.state));
+        }
         expect(`${what}: frames drawn`, 0, await page.evaluate(() => window.testDraws));
         expect(`${what}: the canvas shown`, 'hidden',
                await page.evaluate(() => getComputedStyle(document.getElementById('screen')).visibility));
@@ -467,8 +472,10 @@ const checks = {
     // The picture's place at WIDTH x HEIGHT CSS pixels and DPR device pixels
     // per CSS pixel: EXPECT is xK (each frame pixel K x K device pixels, on
     // whole device pixels: run.sh compares SHOT with cube_frame's frame) or
-    // fit (the frame scaled to the box, all of it in view).
-    async layout(site, width, height, dpr, want, shot) {
+    // fit (the frame scaled to the box, all of it in view). AFTER, as
+    // RATIO:SCALE, changes devicePixelRatio to RATIO on the way, where the
+    // picture must be at SCALE.
+    async layout(site, width, height, dpr, want, shot, after) {
         const {browser, page} = await open(site, {width: +width, height: +height, dpr: +dpr});
         await page.evaluate((e) => window.testClock(e, 0), epoch);
         await page.mouse.click(5, 5);
@@ -478,6 +485,22 @@ const checks = {
         const got = await placed(page);
         console.log(`${width}x${height} at ${dpr}: ${JSON.stringify(got)}`);
         checkPlace(got, want);
+        if (after) {
+            // devicePixelRatio changed under the page (zoom, another
+            // monitor): no resize, yet the picture follows.
+            const [ratio, scale] = after.split(':');
+            await page.setViewport({width: +width, height: +height, deviceScaleFactor: +ratio});
+            await page.waitForFunction((s) => document.getElementById('screen').dataset.scale == s,
+                                       {timeout: 5000}, scale)
+                .catch(async () => fail(`at ${ratio} the scale stays ${(await placed(page)).scale}`));
+            const moved = await placed(page);
+            checkPlace(moved, scale);
+            console.log(`then at ${ratio}: ${JSON.stringify(moved)}`);
+            await page.setViewport({width: +width, height: +height, deviceScaleFactor: +dpr});
+            await page.waitForFunction((s) => document.getElementById('screen').dataset.scale == s,
+                                       {timeout: 5000}, want);
+            await frames(page, 4);
+        }
         // The whole view, in device pixels, and where the picture is in it
         // (SHOT.crop, ImageMagick's geometry): a clip in CSS pixels could be
         // rounded out by a pixel.

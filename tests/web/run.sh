@@ -85,10 +85,10 @@ layout)
     # factor of device pixels, each frame pixel exactly K x K of them
     # (compared with cube_frame's frame), or the frame fitted whole.
     "$OUT/cube_frame" 3.25 "$E2E_TMP/expected.ppm" || e2e_fail "cube_frame 3.25"
-    while read -r width height dpr want; do
+    while read -r width height dpr want after; do
         label=${width}x$height-$dpr
         shot=$shots/layout-$label.png
-        page "$site" layout "$width" "$height" "$dpr" "$want" "$shot"
+        page "$site" layout "$width" "$height" "$dpr" "$want" "$shot" ${after:+"$after"}
         [ "$want" != fit ] || continue
         "$E2E_CONVERT" "$E2E_TMP/expected.ppm" -scale "${want#x}00%" "$E2E_TMP/expected-$label.png"
         # Layout keeps 64ths of a CSS pixel, so at a fractional ratio the
@@ -111,7 +111,7 @@ layout)
         fi
         echo "$label: cube_frame's frame at $want, exact, at device pixel $found (its box: $x+$y)"
     done <<'CASES'
-1280 800 1 x1
+1280 800 1 x1 2:x2
 1280 800 1.5 x2
 1280 800 2 x2
 1280 800 3 x4

@@ -1,7 +1,8 @@
 // The web kit: the frame buffer on the page's canvas (Module.canvas), width x
 // height pixels, placed in the canvas's parent element by ptc_web_layout
 // (device pixels, followed through resizes, fullscreen and changes of
-// devicePixelRatio; the page keeps the canvas pixelated, on black). Present
+// devicePixelRatio, looked at every frame; the page keeps the canvas
+// pixelated, on black). Present
 // draws the frame, then yields to the browser (the program is built with
 // ASYNCIFY) until its next animation frame, so every frame is shown at the
 // page's refresh rate; while the page is hidden, where the browser runs no
@@ -34,27 +35,19 @@ EM_JS(int, ptc_web_open_canvas, (int width, int height), {
     if (!context) return 0;
     canvas.width = width;
     canvas.height = height;
-    var kit = {context : context, width : width, height : height, escape : false, ratio : null};
-    // The box in whole device pixels; the kit's layout places the canvas.
+    var kit = {context : context, width : width, height : height, escape : false, placed : ""};
+    // The box in whole device pixels; the kit's layout places the canvas,
+    // again only when the box or devicePixelRatio has changed. Called at
+    // every frame as well as at resizes: a change of devicePixelRatio (zoom,
+    // another monitor) or of the page around the box comes with no resize.
     kit.fit = function() {
         var dpr = window.devicePixelRatio || 1;
         var box = canvas.parentElement.getBoundingClientRect();
-        Module["_ptc_web_fit"](Math.floor(box.width * dpr), Math.floor(box.height * dpr),
-                               dpr >= 2 ? 1 : 0);
-    };
-    // devicePixelRatio changes (zoom, another monitor) fire no resize of
-    // their own everywhere: a media query on the current ratio, re-armed.
-    kit.watchRatio = function() {
-        if (kit.ratio) kit.ratio.removeEventListener("change", kit.ratioChanged);
-        kit.ratio =
-            window.matchMedia
-                ? window.matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
-                : null;
-        if (kit.ratio) kit.ratio.addEventListener("change", kit.ratioChanged);
-    };
-    kit.ratioChanged = function() {
-        kit.watchRatio();
-        kit.fit();
+        var w = Math.floor(box.width * dpr), h = Math.floor(box.height * dpr);
+        var placed = w + "x" + h + "@" + dpr;
+        if (placed == kit.placed) return;
+        kit.placed = placed;
+        Module["_ptc_web_fit"](w, h, dpr >= 2 ? 1 : 0);
     };
     kit.fullscreen = function() {
         if (document.fullscreenElement)
@@ -74,7 +67,6 @@ EM_JS(int, ptc_web_open_canvas, (int width, int height), {
     document.addEventListener("keydown", kit.key);
     canvas.addEventListener("dblclick", kit.fullscreen);
     Module["ptcWeb"] = kit;
-    kit.watchRatio();
     kit.fit();
     canvas.style.visibility = "visible";
     return 1;
@@ -104,6 +96,7 @@ EM_ASYNC_JS(int, ptc_web_show, (const uint32_t *rgba), {
     var kit = Module["ptcWeb"];
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, kit.width * kit.height * 4);
     kit.context.putImageData(new ImageData(bytes, kit.width, kit.height), 0, 0);
+    kit.fit();
     await new Promise(function(resolve) {
         var timer = 0;
         var frame = requestAnimationFrame(done);
@@ -127,7 +120,6 @@ EM_JS(void, ptc_web_close_canvas, (), {
     window.removeEventListener("resize", kit.fit);
     document.removeEventListener("fullscreenchange", kit.fit);
     document.removeEventListener("keydown", kit.key);
-    if (kit.ratio) kit.ratio.removeEventListener("change", kit.ratioChanged);
     Module["canvas"].removeEventListener("dblclick", kit.fullscreen);
     delete Module["ptcWeb"];
 });
