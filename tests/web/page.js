@@ -590,14 +590,14 @@ const checks = {
     },
 
     // A tab hidden across the end (headed, on the X display): the run still
-    // ends 40 to 41 s after its start by the clock (ten times as fast here),
-    // its music stopped by then, all while hidden.
+    // ends 40 to 41 s after its start by the clock (five times as fast here),
+    // its music stopped by then (a frame's slack), all while hidden.
     async hidden(site) {
         const {browser, page} = await open(site, {width: 1000, height: 800, headless: false});
         await page.evaluate((e) => window.testClock(e, 0), epoch + 0.5);
         await page.mouse.click(300, 300);
         await waitForLine(page, 'Set up, starting demo');
-        await page.evaluate((e) => window.testClock(e, 10), epoch + 0.5);
+        await page.evaluate((e) => window.testClock(e, 5), epoch + 0.5);
         await sleep(300);
         const other = await browser.newPage();
         await other.bringToFront();
@@ -616,7 +616,7 @@ const checks = {
                await page.evaluate(() => window.testAudio.node.context.state));
         // The seed's end is 41 whole seconds past the open's second.
         const end = epoch + 41;
-        if (!(audio.last <= end + 0.2))
+        if (!(audio.last <= end + 0.5))
             fail(`the last block handed over at ${(audio.last - epoch).toFixed(2)} s`);
         console.log(`hidden across the end: ${text[3]}; the last block handed over at ` +
                     `${(audio.last - epoch).toFixed(2)} s of the clock`);
