@@ -1,17 +1,16 @@
 // The web kit: the frame buffer on the page's canvas (Module.canvas), width x
-// height pixels, placed in the canvas's parent element by ptc_web_layout
-// (device pixels, followed through resizes, fullscreen and changes of
-// devicePixelRatio, looked at every frame; the page keeps the canvas
-// pixelated, on black). Present
-// draws the frame, then yields to the browser (the program is built with
-// ASYNCIFY) until its next animation frame, so every frame is shown at the
-// page's refresh rate; while the page is hidden, where the browser runs no
-// animation frames, a timer paces the frames instead, so the demo's clock is
-// still read and its end comes on time, unseen. Escape pressed on the page
-// quits at the next present, whatever other keys came before it. F or a
-// double-click on the canvas toggles the browser's fullscreen. Close leaves
-// the last frame on the canvas. The browser's main thread is the program's
-// one thread.
+// height pixels, placed in the canvas's parent element by ptc_web_layout in
+// device pixels (looked at again every frame, so resizes, fullscreen and
+// changes of devicePixelRatio are followed; the page keeps the canvas
+// pixelated, on black). Present draws the frame, then yields to the browser
+// (the program is built with ASYNCIFY) until its next animation frame, so
+// every frame is shown at the page's refresh rate; while the page is hidden,
+// where the browser runs no animation frames, a timer paces the frames
+// instead, so the demo's clock is still read and its end comes on time,
+// unseen. Escape pressed on the page quits at the next present, whatever
+// other keys came before it. F or a double-click on the canvas toggles the
+// browser's fullscreen. Close leaves the last frame on the canvas. The
+// browser's main thread is the program's one thread.
 #include <emscripten.h>
 
 #include <algorithm>
