@@ -125,14 +125,15 @@ first_screen | touch)
 own_module)
     # A module of the user's: test.xm at another tempo (the XM header's BPM
     # word at byte 78, 125 made 150), decoded natively and by the page,
-    # picked with the file button and dropped.
+    # picked with the file button and dropped (the native decoding a second
+    # longer than compared, as for music).
     seconds=3
     cp "$SRC/assets/test.xm" "$E2E_TMP/other.xm" &&
         printf '\x96' | dd of="$E2E_TMP/other.xm" bs=1 seek=78 conv=notrunc status=none ||
         e2e_fail "cannot write other.xm"
     for module in "$SRC/assets/test.xm" "$E2E_TMP/other.xm"; do
         SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$E2E_TMP/$(basename "$module" .xm).raw \
-            timeout 60 "$OUT/sound_play" "$module" "$seconds.1" || e2e_fail "sound_play did not play $module"
+            timeout 60 "$OUT/sound_play" "$module" "$((seconds + 1))" || e2e_fail "sound_play did not play $module"
     done
     ! cmp -s "$E2E_TMP/test.raw" "$E2E_TMP/other.raw" || e2e_fail "other.xm sounds as test.xm does"
     page "$site" own_module pick "$E2E_TMP/other.xm" "$E2E_TMP/other.raw" "$seconds"
@@ -148,10 +149,11 @@ transfer)
     page "$site" transfer
     ;;
 music)
-    # The native sound layer's first seconds, through SDL's disk driver.
+    # The native sound layer's first seconds, through SDL's disk driver (a
+    # second more than compared: under load it records less than it plays).
     seconds=3
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$E2E_TMP/native.raw \
-        timeout 60 "$OUT/sound_play" "$SRC/assets/test.xm" "$seconds.1" ||
+        timeout 60 "$OUT/sound_play" "$SRC/assets/test.xm" "$((seconds + 1))" ||
         e2e_fail "sound_play did not play"
     page "$site" music "$E2E_TMP/native.raw" "$seconds"
     ;;
