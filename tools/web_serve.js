@@ -9,7 +9,8 @@
 // stays bounded however many download at once; everything else is refused
 // (400 a path that cannot name a file, 404 nothing to serve, 405 another
 // method) and the server goes on. Where the request's Accept-Encoding allows,
-// NAME.br or NAME.gz beside NAME is sent in its place with Content-Encoding.
+// NAME.br or NAME.gz beside NAME (not older than NAME) is sent in its place
+// with Content-Encoding.
 // Every file carries an ETag and Last-Modified, answered with 304 when the
 // browser's copy is current; no-cache makes each reload ask.
 'use strict';
@@ -142,28 +143,24 @@ async function web_serve_answer(root, request, response) {
     if (segments === undefined) return web_serve_refuse(response, 404);
     const file = path.join(root, ...segments);
 
+    // The original decides what exists; a variant older than it (left from
+    // an earlier build) is stale and not sent.
+    const original = await web_serve_open(root, file);
+    if (!original) return web_serve_refuse(response, 404);
     const accepted = web_serve_accepted(request.headers['accept-encoding']);
-    let opened = null;
+    let opened = original;
     let coding = null;
     for (const [name, suffix] of web_serve_encodings) {
         if (!accepted.has(name)) continue;
-        opened = await web_serve_open(root, file + suffix);
-        if (opened) {
+        const variant = await web_serve_open(root, file + suffix);
+        if (variant && variant.stat.mtimeNs >= original.stat.mtimeNs) {
+            await original.handle.close();
+            opened = variant;
             coding = name;
             break;
         }
+        if (variant) await variant.handle.close();
     }
-    // A variant without its original is not served: the original decides
-    // what exists.
-    const original = await web_serve_open(root, file);
-    if (!original) {
-        if (opened) await opened.handle.close();
-        return web_serve_refuse(response, 404);
-    }
-    if (opened)
-        await original.handle.close();
-    else
-        opened = original;
 
     const {handle, stat} = opened;
     const mtimeSeconds = Number(stat.mtimeNs / 1000000000n);

@@ -155,7 +155,9 @@ while read -r shim file call want files; do
     echo old >demo.mp4
     preload=()
     [ "$shim" = no_tmpfile ] && preload=(-E "LD_PRELOAD=$no_tmpfile")
-    timeout 300 strace -o "$E2E_TMP/strace.txt" "${preload[@]}" -e "trace=$call" \
+    # LeakSanitizer cannot run under a tracer (sanitized builds).
+    ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 timeout 300 strace -o "$E2E_TMP/strace.txt" \
+        "${preload[@]}" -e "trace=$call" \
         -e "inject=$call:signal=SIGKILL" "$OUT/demo_record" --fps 2 "$file" 2>"$E2E_TMP/err.txt"
     status=$?
     what="SIGKILL at $call ($shim, $file)"

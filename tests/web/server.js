@@ -168,6 +168,10 @@ const checks = {
         fs.writeFileSync(path.join(site, 'demo_web.js.gz'), zlib.gzipSync(js));
         fs.writeFileSync(path.join(site, 'test.xm'), 'no variants');
         fs.writeFileSync(path.join(site, 'orphan.js.gz'), zlib.gzipSync(js));  // no orphan.js
+        // A variant older than its file, as an earlier build leaves it.
+        fs.writeFileSync(path.join(site, 'stale.js.gz'), zlib.gzipSync(Buffer.from('old\n')));
+        fs.utimesSync(path.join(site, 'stale.js.gz'), 1e9, 1e9);
+        fs.writeFileSync(path.join(site, 'stale.js'), js);
         const server = await serve(site);
         const decode = {br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, undefined: (b) => b};
 
@@ -178,10 +182,10 @@ const checks = {
             ['demo_web.wasm', 'gzip;q=0', undefined], ['demo_web.wasm', 'identity', undefined],
             ['demo_web.wasm', '*', 'br'], ['demo_web.wasm', '*, br;q=0', 'gzip'],
             ['demo_web.wasm', 'BR;Q=1', 'br'], ['demo_web.js', 'gzip, deflate, br', 'gzip'],
-            ['test.xm', 'gzip, br', undefined],
+            ['test.xm', 'gzip, br', undefined], ['stale.js', 'gzip, br', undefined],
         ];
         const types = {'demo_web.wasm': 'application/wasm', 'demo_web.js': 'text/javascript; charset=utf-8',
-                       'test.xm': 'application/octet-stream'};
+                       'test.xm': 'application/octet-stream', 'stale.js': 'text/javascript; charset=utf-8'};
         const tags = new Set();
         for (const [file, accept, coding] of cases) {
             const what = `${file} with Accept-Encoding ${accept}`;
