@@ -107,6 +107,8 @@ demo_deb() {
 # server (Node.js comes with Emscripten), which prints the URL.
 demo_web() {
     local port=${1:-${KELVRA_WEB_PORT:-8000}}
+    # A wrong port is said before the build, where Node is already there.
+    if command -v node >/dev/null; then node tools/web_serve.js --check-port "$port" || exit; fi
     build/web.sh out
     echo "Serving out/web on the loopback interface only; Ctrl-C stops."
     exec node tools/web_serve.js out/web "$port"

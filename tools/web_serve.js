@@ -1,5 +1,6 @@
 // Serves a folder (a static site) on the loopback interface only:
 //   node tools/web_serve.js DIR PORT
+//   node tools/web_serve.js --check-port PORT   (only says whether it is one)
 // PORT is 0 to 65535 in decimal (0: any free port). Prints the site's URL on a
 // line of its own once it listens; runs until stopped (Ctrl-C, SIGTERM).
 // A wrong command line: one line on stderr, status 2; a folder or port that
@@ -197,6 +198,7 @@ function web_serve_main(argv) {
     if (argv.length !== 2) web_serve_usage_error('usage: node tools/web_serve.js DIR PORT');
     const port = web_serve_port(argv[1]);
     if (port === null) web_serve_usage_error(`not a port (0 to 65535): ${JSON.stringify(argv[1])}`);
+    if (argv[0] === '--check-port') process.exit(0);
     let root;
     try {
         root = fs.realpathSync(argv[0]);

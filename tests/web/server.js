@@ -134,15 +134,16 @@ const checks = {
 
     async ports() {
         const site = makeFaultSite();
-        const run = (port) => childProcess.spawnSync(process.execPath, [serverScript, site, port],
-                                                     {encoding: 'utf8', timeout: 10000});
+        const run = (port, dir = site) => childProcess.spawnSync(process.execPath, [serverScript, dir, port],
+                                                               {encoding: 'utf8', timeout: 10000});
         for (const port of ['abc', '-1', '70000', '65536', '1e3', '0x1f90', '', ' 80', '+80', '80.0', '8o'])
-        {
-            const r = run(port);
+        for (const r of [run(port), run(port, '--check-port')]) {
             expect(`port ${JSON.stringify(port)}: status, stdout, stderr lines`,
                        [2, '', [`web_serve: not a port (0 to 65535): ${JSON.stringify(port)}`]],
                    [r.status, r.stdout, r.stderr.trim().split('\n')]);
         }
+        const good = run('8000', '--check-port');
+        expect('--check-port 8000: status, stdout, stderr', [0, '', ''], [good.status, good.stdout, good.stderr]);
         // A port that is taken and a folder that is not there: one line, 1.
         const taken = http.createServer();
         await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
