@@ -415,10 +415,15 @@ static int record_link(const record_file *f, const std::string &to) {
 static int record_file_name(record_file *f, const std::string &name) {
     int err = 0;
     if (f->replaces) {
-        // The owner first: a change of owner clears set-user-id bits.
-        if (geteuid() == 0 && fchown(f->fd, f->old.st_uid, f->old.st_gid) != 0) err = errno;
-        if ((!err || record_no_modes(err)) && fchmod(f->fd, f->old.st_mode & 07777) != 0)
+        // The owner first: a change of owner clears set-user-id bits. Where
+        // the owner cannot be kept, neither are those bits: they would be
+        // another user's rights.
+        mode_t mode = f->old.st_mode & 07777;
+        if (geteuid() == 0 && fchown(f->fd, f->old.st_uid, f->old.st_gid) != 0) {
             err = errno;
+            mode &= 0777;
+        }
+        if ((!err || record_no_modes(err)) && fchmod(f->fd, mode) != 0) err = errno;
     } else {
         mode_t mask = umask(0);
         umask(mask);

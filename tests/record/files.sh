@@ -49,7 +49,17 @@ if [ "$(id -u)" = 0 ]; then
     record owned.mkv
     e2e_expect_eq "owner and mode of a replaced file" "nobody nogroup 640" \
         "$(stat -c '%U %G %a' owned.mkv)"
-    echo "ok: owner kept"
+    # Where the owner cannot be kept, the file is kept with the mode, less
+    # set-user-id and set-group-id: they would give another user's rights.
+    [ -f "$OUT/no_chown.so" ] || e2e_fail "no $OUT/no_chown.so"
+    no_chown=$(e2e_preload_path "$OUT/no_chown.so") || e2e_fail "cannot preload the shim"
+    echo old >setuid.mkv
+    chown nobody:nogroup setuid.mkv && chmod 06755 setuid.mkv || e2e_fail "cannot chown"
+    LD_PRELOAD=$no_chown record setuid.mkv
+    is_recording setuid.mkv
+    e2e_expect_eq "owner and mode where no owner can be kept" "root root 755" \
+        "$(stat -c '%U %G %a' setuid.mkv)"
+    echo "ok: owner kept, or its rights dropped"
 else
     echo "not root: the owner is not checked"
 fi
