@@ -49,8 +49,10 @@ function web_serve_port(text) {
     return port <= 65535 ? port : null;
 }
 
-// The URL's path as the folder's path segments, or null (400) where it cannot
-// name a file here: undecodable, a NUL byte, an encoded slash, a dot segment.
+// The URL's path as the folder's path segments; null (400) where it cannot
+// name a file here (undecodable, a NUL byte, an encoded slash, a dot
+// segment); undefined (404) where it names nothing served (an empty segment,
+// a hidden file).
 function web_serve_segments(url) {
     if (!url.startsWith('/')) return null;
     const raw = url.replace(/[?#].*$/s, '').split('/').slice(1);
@@ -66,7 +68,6 @@ function web_serve_segments(url) {
         segments.push(name);
     }
     if (segments[segments.length - 1] === '') segments[segments.length - 1] = 'index.html';
-    // An empty segment inside ("//") names nothing; hidden files are not served.
     if (segments.some((name) => name === '' || name.startsWith('.'))) return undefined;
     return segments;
 }
