@@ -2,7 +2,8 @@
 # Builds the demo for 64-bit Windows into OUT/kelvra-VERSION-windows-x64.zip:
 # demo_desktop.exe (one file: SDL2, libopenmpt and the C++ runtime linked
 # into it), test.xm, LICENSE and README.txt.
-#   build/windows.sh [OUT]   (default: out)
+#   build/windows.sh [OUT [CMAKE OPTION...]]   (OUT defaults to out; the
+#   options go to the demo's configure, e.g. -DKELVRA_WERROR=ON)
 # Steps, each skipped when its product is there already:
 #   1. Debian's sources of the SDL2 and the libopenmpt that the native build
 #      links, fetched with apt's source download through a private apt
@@ -19,6 +20,7 @@ cd "$(dirname "$0")/.."
 deps_ensure "${deps_windows[@]}"
 
 out=$(mkdir -p "${1:-out}" && cd "${1:-out}" && pwd)
+shift $(($# > 0 ? 1 : 0))
 deps=$out/windows-deps
 prefix=$deps/prefix
 host=x86_64-w64-mingw32
@@ -64,7 +66,7 @@ version=$(deps_project_version)
 zip=$out/kelvra-$version-windows-x64.zip
 mkdir -p "$out/windows-build"
 if ! cmake -S . -B "$out/windows-build" -DCMAKE_TOOLCHAIN_FILE="$PWD/build/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DKELVRA_WINDOWS_DEPS="$prefix" -DKELVRA_WINDOWS_ZIP="$zip" \
+    -DCMAKE_BUILD_TYPE=Release -DKELVRA_WINDOWS_DEPS="$prefix" -DKELVRA_WINDOWS_ZIP="$zip" "$@" \
     >"$out/windows-build/configure.log" 2>&1; then
     cat "$out/windows-build/configure.log" >&2
     exit 1
