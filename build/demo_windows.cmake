@@ -65,3 +65,9 @@ add_custom_command(OUTPUT ${KELVRA_WINDOWS_ZIP}
     ${PROJECT_SOURCE_DIR}/build/windows_readme.txt
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${KELVRA_WINDOWS_ZIP})
+
+# The kit's present against StretchDIBits (tests/bench/bench_windows.sh runs
+# it under wine): not part of the zip.
+add_executable(bench_win32 EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/bench/bench_win32.cpp)
+target_link_libraries(bench_win32 PRIVATE demo_core ptc_win32)
+target_link_options(bench_win32 PRIVATE -static)
