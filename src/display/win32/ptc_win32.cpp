@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "ptc.h"
 #include "ptc_desktop_layout.h"
@@ -101,15 +102,17 @@ void ptc_paint(HDC dc) {
 
 // The layout for the client area's present size; a new DIB when the
 // picture's size changes (its contents are the next frame's). A failure to
-// make one mid-run ends the run in one line.
-void ptc_follow_size() {
+// make one mid-run ends the run in one line. False while there is nothing to
+// show in (the window minimized).
+bool ptc_follow_size() {
     ptc_win32 &s = ptc_state;
+    if (s.client_width <= 0 || s.client_height <= 0) return false;
     ptc_desktop_layout l =
         ptc_desktop_layout_for(s.client_width, s.client_height, s.frame_width, s.frame_height);
     const ptc_desktop_layout &o = s.layout;
     if (l.k == o.k && l.x == o.x && l.y == o.y && l.src_x == o.src_x && l.src_y == o.src_y &&
         l.width == o.width && l.height == o.height)
-        return;
+        return true;
     if (l.width != o.width || l.height != o.height) {
         ptc_free_dib();
         if (!ptc_make_dib(l.width, l.height)) {
@@ -119,6 +122,7 @@ void ptc_follow_size() {
     }
     s.layout = l;
     InvalidateRect(s.window, nullptr, FALSE);  // the borders move with the picture
+    return true;
 }
 
 // F11: between the borderless window over the monitor and a framed window
@@ -265,18 +269,19 @@ int ptc_open_display(const char *title, int width, int height) {
 int ptc_present_frame(const uint32_t *pixels) {
     ptc_win32 &s = ptc_state;
     if (!s.window) return 1;
-    ptc_follow_size();
-    const ptc_desktop_layout &l = s.layout;
-    const uint32_t *src =
-        pixels + static_cast<size_t>(l.src_y) * static_cast<size_t>(s.frame_width) + l.src_x;
-    GdiFlush();  // GDI may still be reading the DIB for a batched call
-    ptc_format_convert_scaled(ptc_format_xrgb8888, src, static_cast<size_t>(s.frame_width),
-                              l.width / l.k, l.height / l.k, l.k, s.dib_bits,
-                              static_cast<size_t>(l.width) * 4);
-    HDC dc = GetDC(s.window);
-    if (dc) {
-        BitBlt(dc, l.x, l.y, l.width, l.height, s.dib_dc, 0, 0, SRCCOPY);
-        ReleaseDC(s.window, dc);
+    if (ptc_follow_size()) {
+        const ptc_desktop_layout &l = s.layout;
+        const uint32_t *src =
+            pixels + static_cast<size_t>(l.src_y) * static_cast<size_t>(s.frame_width) + l.src_x;
+        GdiFlush();  // GDI may still be reading the DIB for a batched call
+        ptc_format_convert_scaled(ptc_format_xrgb8888, src, static_cast<size_t>(s.frame_width),
+                                  l.width / l.k, l.height / l.k, l.k, s.dib_bits,
+                                  static_cast<size_t>(l.width) * 4);
+        HDC dc = GetDC(s.window);
+        if (dc) {
+            BitBlt(dc, l.x, l.y, l.width, l.height, s.dib_dc, 0, 0, SRCCOPY);
+            ReleaseDC(s.window, dc);
+        }
     }
 
     ptc_pump();
