@@ -64,15 +64,6 @@ windows_deps
 start=$SECONDS
 version=$(deps_project_version)
 zip=$out/kelvra-$version-windows-x64.zip
-mkdir -p "$out/windows-build"
-if ! cmake -S . -B "$out/windows-build" -DCMAKE_TOOLCHAIN_FILE="$PWD/build/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DKELVRA_WINDOWS_DEPS="$prefix" -DKELVRA_WINDOWS_ZIP="$zip" "$@" \
-    >"$out/windows-build/configure.log" 2>&1; then
-    cat "$out/windows-build/configure.log" >&2
-    exit 1
-fi
-if ! cmake --build "$out/windows-build" -j "$jobs" >"$out/windows-build/build.log" 2>&1; then
-    grep -E -B2 -A6 'error|Error' "$out/windows-build/build.log" | head -n 200 >&2
-    exit 1
-fi
+deps_build_quietly "$out/windows-build" -DCMAKE_TOOLCHAIN_FILE="$PWD/build/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DKELVRA_WINDOWS_DEPS="$prefix" -DKELVRA_WINDOWS_ZIP="$zip" "$@"
 echo "Built $zip in $((SECONDS - start)) s"
