@@ -98,6 +98,26 @@ win_expect_screen() {
         e2e_fail "$1: the screen is not cube_frame's frame x$3 at $4,$5 on black"
 }
 
+# win_expect_icon ID: the window's first icon (wine hands the program's on
+# to X as _NET_WM_ICON) is the size of assets/kelvra.ico of that size, pixel
+# for pixel (as ARGB words).
+win_expect_icon() {
+    local values width height index
+    values=$(xprop -id "$1" -notype -f _NET_WM_ICON 32c '=$0+' _NET_WM_ICON | sed 's/^[^=]*=//; s/,//g')
+    read -r width height _ <<<"$values"
+    [[ ${width:-} =~ ^[0-9]+$ && ${height:-} =~ ^[0-9]+$ ]] || e2e_fail "the window has no icon"
+    index=$(identify -format '%wx%h\n' "$SRC/assets/kelvra.ico" | grep -nx "${width}x$height" |
+        cut -d: -f1 | head -n1)
+    [ -n "$index" ] || e2e_fail "the window's icon is ${width}x$height, a size kelvra.ico lacks"
+    convert "$SRC/assets/kelvra.ico[$((index - 1))]" rgba:- | od -An -v -tu1 |
+        awk '{ for (i = 1; i <= NF; i++) b[n++] = $i }
+            END { for (i = 0; i < n; i += 4) printf "%.0f\n", b[i + 3] * 16777216 + b[i] * 65536 + b[i + 1] * 256 + b[i + 2] }' \
+            >"$E2E_TMP/icon.expected"
+    tr ' ' '\n' <<<"$values" | sed -n "3,$((2 + width * height))p" >"$E2E_TMP/icon.actual"
+    cmp -s "$E2E_TMP/icon.expected" "$E2E_TMP/icon.actual" ||
+        e2e_fail "the window's ${width}x$height icon is not kelvra.ico's"
+}
+
 started=$DEMO_BANNER$'\n'"Set up, starting demo"
 case $case in
 pinned)
@@ -105,6 +125,7 @@ pinned)
     win_start env KELVRA_CLOCK_READING=0.25 LD_PRELOAD="$shim"
     id=$(win_window)
     win_expect_screen pinned 0.25 2 320 60
+    win_expect_icon "$id"
     xdotool key Escape
     win_expect_ending Escape 1 "$started" "ptc_cleanup_callback()"
     ;;
