@@ -49,20 +49,23 @@ target_link_libraries(demo_desktop PRIVATE demo_core ptc_win32 sound)
 target_link_options(demo_desktop PRIVATE -static -s)
 
 # The zip: exactly the program, the music, the licence and a README.txt,
-# at its top.
+# at its top. README.txt with CRLF line ends, which every Notepad shows.
 set(zip_dir ${CMAKE_BINARY_DIR}/zip)
+set(zip_readme ${CMAKE_BINARY_DIR}/README.txt)
+configure_file(${PROJECT_SOURCE_DIR}/build/windows_readme.txt ${zip_readme} @ONLY
+  NEWLINE_STYLE CRLF)
 add_custom_command(OUTPUT ${KELVRA_WINDOWS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_dir}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_dir}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:demo_desktop> ${zip_dir}/demo_desktop.exe
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/test.xm ${zip_dir}/test.xm
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${zip_dir}/LICENSE
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/build/windows_readme.txt ${zip_dir}/README.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${zip_readme} ${zip_dir}/README.txt
   COMMAND ${CMAKE_COMMAND} -E rm -f ${KELVRA_WINDOWS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${zip_dir} ${CMAKE_COMMAND} -E tar cf ${KELVRA_WINDOWS_ZIP}
     --format=zip demo_desktop.exe test.xm LICENSE README.txt
   DEPENDS demo_desktop ${PROJECT_SOURCE_DIR}/assets/test.xm ${PROJECT_SOURCE_DIR}/LICENSE
-    ${PROJECT_SOURCE_DIR}/build/windows_readme.txt
+    ${zip_readme}
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${KELVRA_WINDOWS_ZIP})
 

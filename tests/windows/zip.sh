@@ -15,7 +15,10 @@ e2e_expect_eq "the zip's files" "LICENSE README.txt demo_desktop.exe test.xm" \
 cd "$E2E_TMP" && cmake -E tar xf "$zip" || e2e_fail "cannot unpack $zip"
 cmp -s test.xm "$SRC/assets/test.xm" || e2e_fail "test.xm is not assets/test.xm"
 cmp -s LICENSE "$SRC/LICENSE" || e2e_fail "LICENSE is not the project's"
-cmp -s README.txt "$SRC/build/windows_readme.txt" || e2e_fail "README.txt is not build/windows_readme.txt"
+# README.txt: build/windows_readme.txt with the version, every line ending in CRLF.
+version=$(deps_project_version "$SRC")
+sed "s/@PROJECT_VERSION@/$version/; s/\$/\r/" "$SRC/build/windows_readme.txt" >expected.txt
+cmp -s README.txt expected.txt || e2e_fail "README.txt is not build/windows_readme.txt for $version with CRLF"
 
 headers=$(x86_64-w64-mingw32-objdump -p demo_desktop.exe) || e2e_fail "objdump cannot read the program"
 grep -q '^Magic.*(PE32+)' <<<"$headers" || e2e_fail "not a 64-bit program"
