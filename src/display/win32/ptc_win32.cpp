@@ -149,6 +149,11 @@ LRESULT CALLBACK ptc_window_proc(HWND window, UINT message, WPARAM wparam, LPARA
         case WM_CLOSE:  // the close button, Alt+F4, the system menu, another program
             s.quit = true;
             return 0;
+        case WM_SYSCOMMAND:
+            // Alt or F10 alone would open the window menu's modal loop, in
+            // which no frame is drawn until the user leaves it.
+            if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
+            break;
         case WM_SIZE:
             s.client_width = LOWORD(lparam);
             s.client_height = HIWORD(lparam);
