@@ -10,7 +10,8 @@
 #      configuration under OUT/windows-deps/apt (the machine's apt sources
 #      stay as they are);
 #   2. both built with the mingw-w64 cross compiler as static libraries
-#      into OUT/windows-deps/prefix (side by side, about a minute);
+#      into OUT/windows-deps/prefix (side by side: about a minute on 15
+#      cores, up to 7 on 2);
 #   3. the demo by CMake with build/mingw-w64.cmake (OUT/windows-build),
 #      and the zip.
 set -euo pipefail
@@ -46,7 +47,7 @@ windows_deps() {
     [ -f "$deps/sdl2.built" ] && [ -f "$deps/openmpt.built" ] && return 0
     sdl2=$(build_source "$deps" libsdl2-dev)
     openmpt=$(build_source "$deps" libopenmpt-dev)
-    echo "Building SDL2 and libopenmpt for Windows (about a minute, once)"
+    echo "Building SDL2 and libopenmpt for Windows (a few minutes at most, once)"
     if [ ! -f "$deps/sdl2.built" ]; then
         windows_library sdl2 "$sdl2" --disable-shared --enable-static &
         pids+=($!)
