@@ -10,6 +10,8 @@
 #   ./demo.sh web [PORT]  the web page built into out/web and served on
 #                      http://127.0.0.1:PORT/ (PORT, else $KELVRA_WEB_PORT, else
 #                      8000), loopback only, until Ctrl-C
+#   ./demo.sh windows  the program for Windows, in
+#                      out/kelvra-VERSION-windows-x64.zip
 # Each step configures out/ with the options it states, whatever an earlier
 # configure (./test.sh's, say) left in the cache.
 set -euo pipefail
@@ -114,14 +116,22 @@ demo_web() {
     exec node tools/web_serve.js out/web "$port"
 }
 
+# demo_windows: build/windows.sh (a cross build: nothing runs here).
+demo_windows() {
+    build/windows.sh out
+    echo "Saved out/kelvra-$(deps_project_version)-windows-x64.zip (unpack it on Windows," \
+        "start demo_desktop.exe)."
+}
+
 case ${1:-} in
 "") demo_run ;;
 record) demo_record ;;
 desktop) demo_desktop ;;
 deb) demo_deb ;;
 web) demo_web "${@:2}" ;;
+windows) demo_windows ;;
 *)
-    echo "usage: ./demo.sh [record|desktop|deb|web [PORT]]" >&2
+    echo "usage: ./demo.sh [record|desktop|deb|web [PORT]|windows]" >&2
     exit 2
     ;;
 esac

@@ -23,6 +23,14 @@ deps_deb=(build-essential dpkg-dev debhelper imagemagick)
 # runs the page's server) and dpkg-source for apt's source download of
 # libopenmpt.
 deps_web=(emscripten dpkg-dev)
+# The Windows build (build/windows.sh, ./demo.sh windows): the mingw-w64
+# cross compiler and its resource compiler, dpkg-source for apt's source
+# download of SDL2 and libopenmpt, whose installed -dev packages name the
+# versions to build, and the build tools.
+deps_windows=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 dpkg-dev cmake make pkg-config
+    libsdl2-dev libopenmpt-dev)
+# The Windows build's tests, on top of deps_windows: wine runs the program.
+deps_windows_test=(wine wine64)
 # The web page's tests and picture, on top of deps_web: the browser they
 # drive and npm for its driver. A Node.js from outside Debian brings its own
 # npm and conflicts with Debian's npm package.
