@@ -41,4 +41,40 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"OnePixel", 1, 1, {1, 0, 0, 319, 239, 1, 1}}),
     test_case_name);
 
+struct BoundedCase {
+    const char *name;
+    int window_width, window_height, bound_width, bound_height;
+    ptc_desktop_layout want;
+};
+
+class PtcDesktopLayoutBounded : public testing::TestWithParam<BoundedCase> {};
+
+// The picture no larger than the bound (the screen), centred in the window;
+// within the bound, the same as the unbounded layout.
+TEST_P(PtcDesktopLayoutBounded, NoLargerThanTheScreen) {
+    const BoundedCase &c = GetParam();
+    ptc_desktop_layout l = ptc_desktop_layout_bounded(c.window_width, c.window_height, 640, 480,
+                                                      c.bound_width, c.bound_height);
+    EXPECT_EQ(l.k, c.want.k);
+    EXPECT_EQ(l.x, c.want.x);
+    EXPECT_EQ(l.y, c.want.y);
+    EXPECT_EQ(l.src_x, c.want.src_x);
+    EXPECT_EQ(l.src_y, c.want.src_y);
+    EXPECT_EQ(l.width, c.want.width);
+    EXPECT_EQ(l.height, c.want.height);
+}
+
+// {k, x, y, src_x, src_y, width, height}
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PtcDesktopLayoutBounded,
+    testing::Values(
+        BoundedCase{"ScreenSized", 1920, 1080, 1920, 1080, {2, 320, 60, 0, 0, 1280, 960}},
+        BoundedCase{"WithinTheScreen", 1300, 1000, 1920, 1080, {2, 10, 20, 0, 0, 1280, 960}},
+        BoundedCase{"LargerThanTheScreen", 3000, 2000, 1920, 1080, {2, 860, 520, 0, 0, 1280, 960}},
+        BoundedCase{"XMaximum", 32767, 32767, 1920, 1080, {2, 15743, 15903, 0, 0, 1280, 960}},
+        BoundedCase{"WiderOnly", 4000, 900, 1920, 1080, {1, 1680, 210, 0, 0, 640, 480}},
+        BoundedCase{
+            "ScreenSmallerThanTheFrame", 2000, 2000, 320, 200, {1, 840, 900, 160, 140, 320, 200}}),
+    test_case_name);
+
 }  // namespace
