@@ -72,7 +72,7 @@ demo_expect_quit_ending() {
 }
 
 # demo_expect_identity WINDOW PROGRAM: the names, the class, the process's
-# machine and the close protocol of PROGRAM's window.
+# machine, the close protocol and the icon of PROGRAM's window.
 demo_expect_identity() {
     local props
     props=$(xprop -id "$1")
@@ -84,4 +84,7 @@ demo_expect_identity() {
         e2e_fail "no client machine: $props"
     grep -qF 'WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW' <<<"$props" ||
         e2e_fail "no WM_DELETE_WINDOW: $props"
+    # The icon at the sizes task bars show: the build's up to 64x64.
+    e2e_expect_eq "_NET_WM_ICON's sizes" "16 24 32 48 64" \
+        "$(xprop -id "$1" _NET_WM_ICON | sed -n 's/.*Icon (\([0-9]*\) x \1):$/\1/p' | xargs)"
 }
