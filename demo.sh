@@ -118,6 +118,7 @@ record) demo_record ;;
 desktop) demo_desktop ;;
 deb) demo_deb ;;
 web) demo_web "${@:2}" ;;
+-h | --help) echo "usage: ./demo.sh [record|desktop|deb|web [PORT]]" ;;
 *)
     echo "usage: ./demo.sh [record|desktop|deb|web [PORT]]" >&2
     exit 2
