@@ -25,6 +25,16 @@
 #   desktop.sh wm_late        openbox started after the demo: F11 leaves
 #                             fullscreen and goes back
 #   desktop.sh wm_replaced    openbox killed, icewm started: F11 gives 640x480
+#   desktop.sh module         kelvra MODULE beside a test.xm: MODULE's samples
+#                             reach the sound layer, as libopenmpt decodes
+#                             them, not test.xm's
+#   desktop.sh refused        kelvra MODULE missing, not a module, a
+#                             directory: the banner, "Sound load error", 1
+#   desktop.sh options        --help and --version (standard output, 0),
+#                             an unknown option or two modules (2)
+#   desktop.sh log_order      kelvra and demo_windowed into one log with
+#                             standard error: the lines in the order written
+#                             at Escape, and none lost to SIGINT in a pipe
 #   desktop.sh huge           no window manager, the window made 3000x2000
 #                             and 32767x32767 on a 1920x1080 screen: the
 #                             images stay the screen's x2 picture
@@ -289,6 +299,106 @@ wm_gone | wm_ended | wm_late | wm_replaced)
     fi
     e2e_send_escape "$DEMO_WIN"
     demo_expect_quit_ending Escape "$dir"
+    ;;
+module)
+    e2e_need sox
+    E2E_GEOMETRY=1024x768 e2e_xvfb 24
+    # Another tune: test.xm at another tempo (its default BPM, a 16-bit
+    # little-endian word at byte 78 of the header).
+    module=$E2E_TMP/other.xm
+    cp "$OUT/test.xm" "$module" && printf '\xa0\x00' |
+        dd of="$module" bs=1 seek=78 conv=notrunc status=none || e2e_fail "cannot make other.xm"
+    raw=$E2E_TMP/audio.raw
+    bytes=$((44100 * 4)) # one second
+    wait_bytes=$((bytes + 8 * 4096))
+    (cd "$dir" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$raw exec timeout 60 "$OUT/kelvra" \
+        "$module" >"$E2E_TMP/out" 2>"$E2E_TMP/err") &
+    runner=$!
+    DEMO_WIN=$(e2e_wait_window Kelvra 20) || e2e_fail "no window: $(cat "$E2E_TMP/err")"
+    for ((i = 0; i < 200; i++)); do
+        [ "$(stat -c %s "$raw" 2>/dev/null || echo 0)" -ge "$wait_bytes" ] && break
+        sleep 0.05
+    done
+    e2e_send_escape "$DEMO_WIN"
+    wait "$runner"
+    e2e_expect_eq "exit status" 1 "$?"
+    e2e_expect_file_eq "standard error" "ptc_cleanup_callback()"$'\n' "$E2E_TMP/err"
+    "$OUT/module_decode" "$module" 1 "$E2E_TMP/other.raw" &&
+        "$OUT/module_decode" "$OUT/test.xm" 1 "$E2E_TMP/test.raw" || e2e_fail "module_decode failed"
+    cmp -s -n "$bytes" "$E2E_TMP/test.raw" "$E2E_TMP/other.raw" &&
+        e2e_fail "other.xm's first second sounds like test.xm's"
+    # The output runs from its open, before the song starts: silence in
+    # whole buffers of 1024 frames comes first.
+    skip=0
+    while [ "$skip" -lt "$bytes" ] && cmp -s -n 4096 -i "$skip:0" "$raw" /dev/zero; do
+        skip=$((skip + 4096))
+    done
+    [ "$(stat -c %s "$raw")" -ge $((skip + bytes)) ] || e2e_fail "less than a second of sound played"
+    cmp -n "$bytes" -i "0:$skip" "$E2E_TMP/other.raw" "$raw" >&2 ||
+        e2e_fail "the first second played (after $skip bytes of silence) is not other.xm" \
+            "as libopenmpt decodes it"
+    ;;
+refused)
+    E2E_GEOMETRY=1024x768 e2e_xvfb 24
+    head -c 8192 /dev/urandom >"$E2E_TMP/random.xm"
+    mkdir "$E2E_TMP/folder.xm"
+    for module in "$E2E_TMP/missing.xm" "$E2E_TMP/random.xm" "$E2E_TMP/folder.xm"; do
+        (cd "$dir" && timeout 20 "$OUT/kelvra" "$module" >"$E2E_TMP/out" 2>"$E2E_TMP/err")
+        e2e_expect_eq "$module: exit status" 1 "$?"
+        e2e_expect_file_eq "$module: standard output" "$DEMO_BANNER"$'\n' "$E2E_TMP/out"
+        e2e_expect_file_eq "$module: standard error" "Sound load error"$'\n' "$E2E_TMP/err"
+    done
+    [ -z "$(xdotool search --name '^Kelvra$' 2>/dev/null)" ] || e2e_fail "a window appeared"
+    ;;
+options)
+    version=$(sed -n 's/^project(kelvra VERSION \([^ )]*\).*/\1/p' "$SRC/CMakeLists.txt")
+    # PROGRAM ARGS|STATUS|FIRST LINE OF STANDARD OUTPUT|STANDARD ERROR'S LINES
+    while IFS='|' read -r args want first errs; do
+        read -r -a argv <<<"$args"
+        (cd "$dir" && timeout 20 "$OUT/${argv[0]}" "${argv[@]:1}" >"$E2E_TMP/out" 2>"$E2E_TMP/err")
+        e2e_expect_eq "$args: exit status" "$want" "$?"
+        e2e_expect_eq "$args: standard output" "$first" "$(head -n 1 "$E2E_TMP/out")"
+        e2e_expect_eq "$args: lines on standard error" "$errs" "$(wc -l <"$E2E_TMP/err")"
+    done <<EOC
+kelvra --help|0|Usage: kelvra [MODULE]|0
+demo_desktop --help|0|Usage: demo_desktop [MODULE]|0
+kelvra --version|0|kelvra (Kelvra) $version|0
+demo_desktop --version|0|demo_desktop (Kelvra) $version|0
+kelvra --fullscreen|2||2
+kelvra a.xm b.xm|2||2
+EOC
+    grep -q -- '--version' "$E2E_TMP/out" && e2e_fail "the usage line is on standard output"
+    (cd "$dir" && "$OUT/kelvra" --help >"$E2E_TMP/out")
+    grep -qF 'MODULE is the music to play' "$E2E_TMP/out" || e2e_fail "--help does not say MODULE"
+    ;;
+log_order)
+    E2E_GEOMETRY=1024x768 e2e_xvfb 24
+    for program in kelvra demo_windowed; do
+        # Escape, standard output and standard error into one file.
+        (cd "$dir" && KELVRA_CLOCK_READING=$reading LD_PRELOAD=$shim exec timeout 30 \
+            "$OUT/$program" >"$E2E_TMP/log" 2>&1) &
+        runner=$!
+        DEMO_WIN=$(e2e_wait_window Kelvra 20) || e2e_fail "$program: no window"
+        e2e_send_escape "$DEMO_WIN"
+        wait "$runner"
+        e2e_expect_file_eq "$program: the log at Escape" \
+            "$DEMO_BANNER"$'\n'"Set up, starting demo"$'\n'"ptc_cleanup_callback()"$'\n' "$E2E_TMP/log"
+        # SIGINT while the output goes through a pipe.
+        rm -f "$E2E_TMP/pid"
+        (
+            cd "$dir" || exit
+            KELVRA_CLOCK_READING=$reading LD_PRELOAD=$shim timeout 30 "$OUT/$program" 2>&1 &
+            echo $! >"$E2E_TMP/pid"
+            wait
+        ) | cat >"$E2E_TMP/log" &
+        runner=$!
+        DEMO_WIN=$(e2e_wait_window Kelvra 20) || e2e_fail "$program: no window"
+        # timeout passes the signal on to the program.
+        kill -INT "$(cat "$E2E_TMP/pid")" || e2e_fail "$program: cannot send SIGINT"
+        wait "$runner"
+        e2e_expect_file_eq "$program: the log after SIGINT" \
+            "$DEMO_BANNER"$'\n'"Set up, starting demo"$'\n' "$E2E_TMP/log"
+    done
     ;;
 huge)
     E2E_GEOMETRY=1920x1080 e2e_xvfb 24
