@@ -3,11 +3,17 @@
 // the largest whole factor that fits, centred on black.
 //
 // Under a window manager the window asks for fullscreen (EWMH) before it is
-// mapped, and is created at the frame's size, which the manager restores
-// when fullscreen is left (F11). With no manager it is placed over the
-// primary monitor itself. Its size is followed through ConfigureNotify: the
-// next frame takes the new factor and place, and the window is cleared to
-// black first, so no stale picture stays in the borders.
+// mapped, and is created at the frame's size, which most managers restore
+// when fullscreen is left (F11); one that keeps the fullscreen size is asked
+// for the frame's size once the state has gone. Out of fullscreen the window
+// is never smaller than the frame (its minimum size). With no manager it is
+// placed over the primary monitor itself, and F11 moves it. Managers may
+// come and go during the run: the root's _NET_SUPPORTING_WM_CHECK and the
+// check window's destruction are watched, and F11 takes the way that works
+// at the time. Its size is followed through ConfigureNotify: the next frame
+// takes the new factor and place, and the window is cleared to black first,
+// so no stale picture stays in the borders. The picture, and so the images,
+// never grow beyond the screen's size, however large the window.
 //
 // As in the windowed kit, three shared images of the picture's scaled size
 // are used in turn, each written only after its completion has arrived; a
