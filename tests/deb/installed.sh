@@ -159,12 +159,8 @@ windowed | kelvra)
     ;;
 module)
     root=$(deb_root)
-    # Another tune: test.xm at another tempo (its default BPM, a 16-bit
-    # little-endian word at byte 78 of the header).
     module=$root$home/other.xm
-    cp "$root/usr/share/kelvra/test.xm" "$module" && printf '\xa0\x00' |
-        dd of="$module" bs=1 seek=78 conv=notrunc status=none && chmod 644 "$module" ||
-        e2e_fail "cannot make other.xm"
+    demo_other_module "$root/usr/share/kelvra/test.xm" "$module" || e2e_fail "cannot make other.xm"
     "$OUT/module_decode" "$module" 1 "$E2E_TMP/other.raw" &&
         "$OUT/module_decode" "$SRC/assets/test.xm" 1 "$E2E_TMP/test.raw" ||
         e2e_fail "module_decode failed"
@@ -184,15 +180,7 @@ module)
         sleep 0.05
     done
     ends_at_escape module "$id"
-    # The output runs from its open, before the song starts: silence in
-    # whole buffers of 1024 frames comes first.
-    skip=0
-    while [ "$skip" -lt "$bytes" ] && cmp -s -n 4096 -i "$skip:0" "$raw" /dev/zero; do
-        skip=$((skip + 4096))
-    done
-    [ "$(stat -c %s "$raw")" -ge $((skip + bytes)) ] || e2e_fail "less than a second of sound played"
-    cmp -n "$bytes" -i "0:$skip" "$E2E_TMP/other.raw" "$raw" >&2 ||
-        e2e_fail "the first second played is not other.xm as libopenmpt decodes it"
+    demo_expect_played "$raw" "$E2E_TMP/other.raw" "$bytes"
     head -c 4096 /dev/urandom >"$root$home/noise.xm" && chmod 644 "$root$home/noise.xm"
     as_user 'SDL_AUDIODRIVER=dummy kelvra noise.xm' >"$E2E_TMP/noise.out" 2>"$E2E_TMP/noise.err"
     e2e_expect_eq "kelvra noise.xm: exit status" 1 "$?"

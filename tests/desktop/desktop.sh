@@ -303,11 +303,8 @@ wm_gone | wm_ended | wm_late | wm_replaced)
 module)
     e2e_need sox
     E2E_GEOMETRY=1024x768 e2e_xvfb 24
-    # Another tune: test.xm at another tempo (its default BPM, a 16-bit
-    # little-endian word at byte 78 of the header).
     module=$E2E_TMP/other.xm
-    cp "$OUT/test.xm" "$module" && printf '\xa0\x00' |
-        dd of="$module" bs=1 seek=78 conv=notrunc status=none || e2e_fail "cannot make other.xm"
+    demo_other_module "$OUT/test.xm" "$module" || e2e_fail "cannot make other.xm"
     raw=$E2E_TMP/audio.raw
     bytes=$((44100 * 4)) # one second
     wait_bytes=$((bytes + 8 * 4096))
@@ -327,16 +324,7 @@ module)
         "$OUT/module_decode" "$OUT/test.xm" 1 "$E2E_TMP/test.raw" || e2e_fail "module_decode failed"
     cmp -s -n "$bytes" "$E2E_TMP/test.raw" "$E2E_TMP/other.raw" &&
         e2e_fail "other.xm's first second sounds like test.xm's"
-    # The output runs from its open, before the song starts: silence in
-    # whole buffers of 1024 frames comes first.
-    skip=0
-    while [ "$skip" -lt "$bytes" ] && cmp -s -n 4096 -i "$skip:0" "$raw" /dev/zero; do
-        skip=$((skip + 4096))
-    done
-    [ "$(stat -c %s "$raw")" -ge $((skip + bytes)) ] || e2e_fail "less than a second of sound played"
-    cmp -n "$bytes" -i "0:$skip" "$E2E_TMP/other.raw" "$raw" >&2 ||
-        e2e_fail "the first second played (after $skip bytes of silence) is not other.xm" \
-            "as libopenmpt decodes it"
+    demo_expect_played "$raw" "$E2E_TMP/other.raw" "$bytes"
     ;;
 refused)
     E2E_GEOMETRY=1024x768 e2e_xvfb 24

@@ -11,18 +11,21 @@ struct LayoutCase {
     ptc_desktop_layout want;
 };
 
+void expect_layout(const ptc_desktop_layout &l, const ptc_desktop_layout &want) {
+    EXPECT_EQ(l.k, want.k);
+    EXPECT_EQ(l.x, want.x);
+    EXPECT_EQ(l.y, want.y);
+    EXPECT_EQ(l.src_x, want.src_x);
+    EXPECT_EQ(l.src_y, want.src_y);
+    EXPECT_EQ(l.width, want.width);
+    EXPECT_EQ(l.height, want.height);
+}
+
 class PtcDesktopLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PtcDesktopLayout, LargestWholeStepCentred) {
     const LayoutCase &c = GetParam();
-    ptc_desktop_layout l = ptc_desktop_layout_for(c.window_width, c.window_height, 640, 480);
-    EXPECT_EQ(l.k, c.want.k);
-    EXPECT_EQ(l.x, c.want.x);
-    EXPECT_EQ(l.y, c.want.y);
-    EXPECT_EQ(l.src_x, c.want.src_x);
-    EXPECT_EQ(l.src_y, c.want.src_y);
-    EXPECT_EQ(l.width, c.want.width);
-    EXPECT_EQ(l.height, c.want.height);
+    expect_layout(ptc_desktop_layout_for(c.window_width, c.window_height, 640, 480), c.want);
 }
 
 // {k, x, y, src_x, src_y, width, height}
@@ -53,15 +56,9 @@ class PtcDesktopLayoutBounded : public testing::TestWithParam<BoundedCase> {};
 // within the bound, the same as the unbounded layout.
 TEST_P(PtcDesktopLayoutBounded, NoLargerThanTheScreen) {
     const BoundedCase &c = GetParam();
-    ptc_desktop_layout l = ptc_desktop_layout_bounded(c.window_width, c.window_height, 640, 480,
-                                                      c.bound_width, c.bound_height);
-    EXPECT_EQ(l.k, c.want.k);
-    EXPECT_EQ(l.x, c.want.x);
-    EXPECT_EQ(l.y, c.want.y);
-    EXPECT_EQ(l.src_x, c.want.src_x);
-    EXPECT_EQ(l.src_y, c.want.src_y);
-    EXPECT_EQ(l.width, c.want.width);
-    EXPECT_EQ(l.height, c.want.height);
+    expect_layout(ptc_desktop_layout_bounded(c.window_width, c.window_height, 640, 480,
+                                             c.bound_width, c.bound_height),
+                  c.want);
 }
 
 // {k, x, y, src_x, src_y, width, height}
