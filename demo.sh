@@ -10,6 +10,7 @@
 #   ./demo.sh web [PORT]  the web page built into out/web and served on
 #                      http://127.0.0.1:PORT/ (PORT, else $KELVRA_WEB_PORT, else
 #                      8000), loopback only, until Ctrl-C
+#   ./demo.sh --help   the usage line (on standard output)
 # Each step configures out/ with the options it states, whatever an earlier
 # configure (./test.sh's, say) left in the cache.
 set -euo pipefail
