@@ -34,7 +34,8 @@
 #                             an unknown option or two modules (2)
 #   desktop.sh log_order      kelvra and demo_windowed into one log with
 #                             standard error: the lines in the order written
-#                             at Escape, and none lost to SIGINT in a pipe
+#                             at Escape, and none lost to SIGINT in a pipe;
+#                             demo_fullscreen's banner before its refusal
 #   desktop.sh huge           no window manager, the window made 3000x2000
 #                             and 32767x32767 on a 1920x1080 screen: the
 #                             images stay the screen's x2 picture
@@ -361,6 +362,11 @@ EOC
     ;;
 log_order)
     E2E_GEOMETRY=1024x768 e2e_xvfb 24
+    # demo_fullscreen, refused the screen (Xvfb has no DGA): the banner
+    # comes before the refusal.
+    (cd "$dir" && timeout 30 "$OUT/demo_fullscreen" >"$E2E_TMP/log" 2>&1)
+    e2e_expect_file_eq "demo_fullscreen: the log when refused" \
+        "$DEMO_BANNER"$'\n'"Unable to open display"$'\n' "$E2E_TMP/log"
     for program in kelvra demo_windowed; do
         # Escape, standard output and standard error into one file.
         (cd "$dir" && KELVRA_CLOCK_READING=$reading LD_PRELOAD=$shim exec timeout 30 \
