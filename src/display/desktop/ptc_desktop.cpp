@@ -90,8 +90,10 @@ Window ptc_window_property(Display *d, Window w, Atom property) {
 
 // True if an EWMH window manager runs: the root names its check window, and
 // that window names itself (a manager that died leaves a stale name, whose
-// window is gone: the error is caught here). The check window, when there is
-// one, is watched for its destruction (the manager's end) into *check.
+// window is gone: the error is caught here). The window the root names, when
+// there is one, goes into *check and is watched: its destruction is the
+// manager's end, and a manager that names it on the root before naming it
+// in itself is seen once it has.
 bool ptc_has_window_manager(ptc_x11 *x, Window *check) {
     Display *d = x->display;
     *check = None;
@@ -102,12 +104,12 @@ bool ptc_has_window_manager(ptc_x11 *x, Window *check) {
     ptc_probe_failed = false;
     XErrorHandler previous = XSetErrorHandler(ptc_probe_error);
     Window self = ptc_window_property(d, w, atom);
-    XSelectInput(d, w, StructureNotifyMask);
+    XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
     XSync(d, False);
     XSetErrorHandler(previous);
-    if (ptc_probe_failed || self != w) return false;
+    if (ptc_probe_failed) return false;
     *check = w;
-    return true;
+    return self == w;
 }
 
 // The primary monitor (XRandR), else the first, else the whole screen.
@@ -211,7 +213,8 @@ Bool ptc_is_manager_event(Display *, XEvent *e, XPointer) {
     switch (e->type) {
         case PropertyNotify:
             return e->xproperty.window == s.window ||
-                   e->xproperty.window == RootWindow(s.x.display, s.x.screen);
+                   e->xproperty.window == RootWindow(s.x.display, s.x.screen) ||
+                   (s.manager_check != None && e->xproperty.window == s.manager_check);
         case DestroyNotify:
             return s.manager_check != None && e->xdestroywindow.window == s.manager_check;
         case ConfigureNotify:
@@ -243,7 +246,7 @@ void ptc_follow_manager() {
         if (e.xproperty.window == s.window && e.xproperty.atom == s.net_wm_state)
             state_changed = true;
         else if (e.xproperty.window != s.window && e.xproperty.atom == s.net_supporting_wm_check)
-            recheck = true;
+            recheck = true;  // on the root or on the check window
     }
     if (recheck) {
         s.managed = ptc_has_window_manager(&s.x, &s.manager_check);
