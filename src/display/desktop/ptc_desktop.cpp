@@ -197,15 +197,25 @@ bool ptc_state_is_fullscreen() {
     return found;
 }
 
-// True if the window covers the monitor (a round trip).
-bool ptc_covers_monitor() {
+// The window's size now, as the server has it (a round trip; the last
+// ConfigureNotify may not have come yet). False if it cannot be read.
+bool ptc_window_size(int *width, int *height) {
     const ptc_desktop &s = ptc_state;
     Window root;
     int x, y;
-    unsigned width, height, border, depth;
-    return XGetGeometry(s.x.display, s.window, &root, &x, &y, &width, &height, &border, &depth) &&
-           static_cast<int>(width) >= s.monitor.width &&
-           static_cast<int>(height) >= s.monitor.height;
+    unsigned w, h, border, depth;
+    if (!XGetGeometry(s.x.display, s.window, &root, &x, &y, &w, &h, &border, &depth)) return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+// True if the window covers the monitor.
+bool ptc_covers_monitor() {
+    const ptc_desktop &s = ptc_state;
+    int width, height;
+    return ptc_window_size(&width, &height) && width >= s.monitor.width &&
+           height >= s.monitor.height;
 }
 
 Bool ptc_is_manager_event(Display *, XEvent *e, XPointer) {
@@ -260,7 +270,8 @@ void ptc_follow_manager() {
     if (s.fullscreen || !s.leaving) return;
     s.leaving = false;
     ptc_rect r = ptc_normal_place();
-    if (s.window_width != r.width || s.window_height != r.height)
+    int width, height;
+    if (ptc_window_size(&width, &height) && (width != r.width || height != r.height))
         XMoveResizeWindow(d, s.window, r.x, r.y, static_cast<unsigned>(r.width),
                           static_cast<unsigned>(r.height));
 }
