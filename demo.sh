@@ -12,6 +12,7 @@
 #                      8000), loopback only, until Ctrl-C
 #   ./demo.sh windows  the program for Windows, in
 #                      out/kelvra-VERSION-windows-x64.zip
+#   ./demo.sh --help   the usage line (on standard output)
 # Each step configures out/ with the options it states, whatever an earlier
 # configure (./test.sh's, say) left in the cache.
 set -euo pipefail
@@ -123,6 +124,7 @@ demo_windows() {
         "start demo_desktop.exe)."
 }
 
+usage="usage: ./demo.sh [record|desktop|deb|web [PORT]|windows]"
 case ${1:-} in
 "") demo_run ;;
 record) demo_record ;;
@@ -130,8 +132,9 @@ desktop) demo_desktop ;;
 deb) demo_deb ;;
 web) demo_web "${@:2}" ;;
 windows) demo_windows ;;
+-h | --help) echo "$usage" ;;
 *)
-    echo "usage: ./demo.sh [record|desktop|deb|web [PORT]|windows]" >&2
+    echo "$usage" >&2
     exit 2
     ;;
 esac

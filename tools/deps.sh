@@ -44,12 +44,13 @@ deps_pictures=(imagemagick)
 # scripts' format; XFixes reads the pointer's cursor, RENDER scales in the
 # server for the desktop benchmark; lintian, desktop-file-utils, appstream
 # and man-db check the packages; fusefat and dosfstools give demo_record a
-# FAT file system.
+# FAT file system; icewm is a window manager that keeps the fullscreen size
+# when fullscreen is left.
 deps_test=(libgtest-dev libbenchmark-dev clang-format shfmt xvfb xdotool faketime x11-apps
     x11-utils imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
     xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd git ffmpeg
     openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev procps lintian
-    desktop-file-utils appstream man-db)
+    desktop-file-utils appstream man-db icewm)
 deps_test+=(fusefat dosfstools)
 
 # deps_project_version [DIR]: the CMake project's VERSION, read from

@@ -1,6 +1,7 @@
 // Records the whole demo into one video file, picture and music:
 //   demo_record [--fps N] [--crf N] [--lossless] [--] FILE   (--help: all of it)
-// Run from a directory holding test.xm, like the programs. Frame k shows the
+// The music is test.xm, found as the programs find it (the working directory,
+// else an installed copy). Frame k shows the
 // demo's picture at the clock reading k/N seconds, drawn by demo_draw, for
 // every reading that the demo would show; the music is test.xm from its
 // start, decoded as the sound layer decodes it (silence where it stops
@@ -44,7 +45,7 @@ static const char record_help[] =
     "Usage: demo_record [OPTION]... FILE\n"
     "Records the whole Kelvra demo, picture and music, into the video file FILE,\n"
     "frame by frame as the demo would show it, with no display or sound device.\n"
-    "Run it from a directory holding test.xm.\n"
+    "The music is test.xm in the working directory, else the installed copy.\n"
     "\n"
     "Options:\n"
     "  --fps N      pictures a second, 1 to 1000 (default 60)\n"
@@ -509,7 +510,9 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    openmpt_module *module = sound_module_load("test.xm");
+    std::string module_path;
+    sound_module_locate("test.xm", &module_path);
+    openmpt_module *module = sound_module_load(module_path.c_str());
     if (!module) {
         fputs("demo_record: cannot load the music: test.xm (missing, unreadable or not a module)\n",
               stderr);

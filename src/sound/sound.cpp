@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "sound_module.h"
 #include "sound_os.h"
@@ -104,7 +105,9 @@ int FSOUND_Init(int mixrate, int, unsigned int) {
 }
 
 FMUSIC_MODULE *FMUSIC_LoadSong(const char *name) {
-    openmpt_module *module = sound_module_load(name);
+    std::string path;
+    sound_module_locate(name, &path);
+    openmpt_module *module = sound_module_load(path.c_str());
     if (!module) return nullptr;
     auto *song = static_cast<FMUSIC_MODULE *>(malloc(sizeof(FMUSIC_MODULE)));
     if (!song) {
