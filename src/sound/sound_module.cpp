@@ -2,7 +2,6 @@
 #include "sound_module.h"
 
 #include <libopenmpt/libopenmpt.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,30 +58,6 @@ void sound_module_choose(const char *path) {
     sound_module_chosen = path;
 }
 
-// The installed data directory as seen from the installed programs' directory
-// (CMake's, from GNUInstallDirs): the lookup holds wherever the tree is put,
-// a package, a prefix of the user's or a staging directory.
-#ifndef KELVRA_DATA_FROM_BIN
-#define KELVRA_DATA_FROM_BIN "../share/kelvra"
-#endif
-
-// The copy of name installed beside the running executable, into *path.
-// False when there is none (a build tree has no such directory).
-static bool sound_module_installed(const char *name, std::string *path) {
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return false;
-    exe[n] = '\0';
-    char *slash = strrchr(exe, '/');
-    if (!slash) return false;
-    *slash = '\0';
-    std::string found = std::string(exe) + "/" KELVRA_DATA_FROM_BIN "/" + name;
-    struct stat st;
-    if (stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    *path = found;
-    return true;
-}
-
 void sound_module_locate(const char *name, std::string *path) {
     if (sound_module_chosen) {
         *path = sound_module_chosen;
@@ -91,9 +66,8 @@ void sound_module_locate(const char *name, std::string *path) {
     *path = name ? name : "";
     // Anything in the working directory counts, even what cannot be read:
     // the program then says so rather than play another file.
-    struct stat st;
-    if (!name || strchr(name, '/') || lstat(name, &st) == 0 || errno != ENOENT) return;
-    sound_module_installed(name, path);
+    if (!name || strchr(name, '/') || !sound_os_absent(name)) return;
+    sound_os_installed(name, path);
 }
 
 openmpt_module *sound_module_load(const char *name) {

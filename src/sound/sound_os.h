@@ -5,10 +5,22 @@
 // only.
 #pragma once
 
+#include <string>
+
 // Opens name for reading, as bytes, with the real user's rights (a
 // set-user-id program must not read for a user what they could not read
 // themselves). A file descriptor, or -1.
 int sound_os_open(const char *name);
+
+// Whether nothing at all is at name (not even a broken link or a file that
+// cannot be read).
+bool sound_os_absent(const char *name);
+
+// The regular file name in the data directory installed with the running
+// executable (share/kelvra under its prefix), into *path. False where there is
+// none: a build tree, or a system whose programs carry their module beside
+// them in the working directory (Windows).
+bool sound_os_installed(const char *name, std::string *path);
 
 // Points stderr at nothing while SDL opens or closes its output. Returns what
 // sound_os_unmute_stderr needs to put it back (-1: nothing was changed).

@@ -1,7 +1,12 @@
 // The sound layer's system calls on Linux (and in Emscripten's POSIX layer).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "sound_os.h"
 
@@ -34,6 +39,33 @@ int sound_os_open(const char *name) {
         return -1;
     }
     return fd;
+}
+
+bool sound_os_absent(const char *name) {
+    struct stat st;
+    return lstat(name, &st) != 0 && errno == ENOENT;
+}
+
+// The installed data directory as seen from the installed programs' directory
+// (CMake's, from GNUInstallDirs): the lookup holds wherever the tree is put,
+// a package, a prefix of the user's or a staging directory.
+#ifndef KELVRA_DATA_FROM_BIN
+#define KELVRA_DATA_FROM_BIN "../share/kelvra"
+#endif
+
+bool sound_os_installed(const char *name, std::string *path) {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return false;
+    exe[n] = '\0';
+    char *slash = strrchr(exe, '/');
+    if (!slash) return false;
+    *slash = '\0';
+    std::string found = std::string(exe) + "/" KELVRA_DATA_FROM_BIN "/" + name;
+    struct stat st;
+    if (stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *path = found;
+    return true;
 }
 
 // ALSA's library reports errors on stderr by its own means, not through

@@ -4,11 +4,22 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
+
 #include "sound_os.h"
 
 int sound_os_open(const char *name) {
     // _O_BINARY: the C runtime would otherwise translate line ends.
     return _open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool sound_os_absent(const char *name) {
+    return _access(name, 0) != 0 && errno == ENOENT;
+}
+
+// The zip keeps test.xm beside the program, which is started from its folder.
+bool sound_os_installed(const char *, std::string *) {
+    return false;
 }
 
 int sound_os_mute_stderr() {
