@@ -27,12 +27,12 @@
 // then leaves the console in graphics.
 #include <fcntl.h>
 #include <linux/kd.h>
+#include <linux/major.h>
 #include <linux/vt.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
@@ -216,15 +216,16 @@ static bool ptc_console_tty(ptc_console_state *s) {
     s->tty = tty;
     int kd = 0;
     vt_stat state{};
-    struct stat st {};
+    // The terminal's own device (fstat would give /dev/tty's).
+    unsigned int dev = 0;
     if (ioctl(tty, KDGETMODE, &kd) != 0 || ioctl(tty, KDGKBMODE, &s->saved_kb) != 0 ||
         ioctl(tty, VT_GETMODE, &s->saved_vt) != 0 || ioctl(tty, VT_GETSTATE, &state) != 0 ||
-        tcgetattr(tty, &s->saved_termios) != 0 || fstat(tty, &st) != 0)
+        tcgetattr(tty, &s->saved_termios) != 0 || ioctl(tty, TIOCGDEV, &dev) != 0)
         return false;
     s->saved_kd = kd;
     // Another program's graphics (a display server on this VT), or a VT in
     // the background: its screen is not the user's to take.
-    return kd == KD_TEXT && minor(st.st_rdev) == state.v_active;
+    return kd == KD_TEXT && major(dev) == TTY_MAJOR && minor(dev) == state.v_active;
 }
 
 // Puts back, in the reverse order, whatever the open changed: for close,
