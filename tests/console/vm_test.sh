@@ -133,7 +133,7 @@ check() { # check WHAT EXPECTED ACTUAL
     e2e_fail "$1: expected $(printf '%q' "$2"), got $(printf '%q' "$3")"
 }
 
-check "setup: the console's mode" 1024,768 "${result[setup.console-mode]:-}"
+check "setup: the console's mode" 1024,768 "${result["setup.console-mode"]:-}"
 for c in nodevice norights held full escape killed sigint sighup sigterm; do
     [[ ${result["$c.state-before"]:-} == kd=text\ *pending=0 ]] ||
         check "$c: tty1 before the run" "kd=text ... pending=0" "${result["$c.state-before"]:-}"
@@ -143,7 +143,7 @@ for c in nodevice norights held full escape killed sigint sighup sigterm; do
 done
 
 # Refused: the banner, the one line, status 1.
-check "held: setup" "" "${result[held.setup]:-}"
+check "held: setup" "" "${result["held.setup"]:-}"
 for c in nodevice norights held; do
     check "$c: status" 1 "${result[$c.status]:-}"
     check "$c: standard output" "$DEMO_BANNER" "$(cat "$d/$c.out")"
@@ -151,7 +151,7 @@ for c in nodevice norights held; do
 done
 
 # Full run: exactly the four lines, nothing on standard error.
-check "full: status of the started process" 0 "${result[full.status]:-}"
+check "full: status of the started process" 0 "${result["full.status"]:-}"
 check "full: lines on standard output" 4 "$(wc -l <"$d/full.out")"
 check "full: banner" "$DEMO_BANNER" "$(sed -n 1p "$d/full.out")"
 check "full: second line" "Set up, starting demo" "$(sed -n 2p "$d/full.out")"
@@ -162,21 +162,21 @@ check "full: standard error" "" "$(cat "$d/full.err")"
 
 # Escape: the picture, the flips, graphics mode, the refused switch.
 check "escape: screen while it runs (cube_frame 0.25 x2 at 320,60)" same \
-    "${result[escape.picture]:-}"
-fbs=${result[escape.framebuffers]:-0}
+    "${result["escape.picture"]:-}"
+fbs=${result["escape.framebuffers"]:-0}
 ((fbs >= 2)) || check "escape: framebuffers taking turns on the plane" "2 or more" "$fbs"
-[[ ${result[escape.state-during]:-} == kd=graphics\ * ]] ||
-    check "escape: tty1 while it runs" "kd=graphics ..." "${result[escape.state-during]:-}"
-check "escape: the active VT after Ctrl+Alt+F2" tty1 "${result[escape.vt-after-switch]:-}"
-check "escape: screen after Ctrl+Alt+F2" same "${result[escape.switched]:-}"
-check "escape: status of the started process" 0 "${result[escape.status]:-}"
+[[ ${result["escape.state-during"]:-} == kd=graphics\ * ]] ||
+    check "escape: tty1 while it runs" "kd=graphics ..." "${result["escape.state-during"]:-}"
+check "escape: the active VT after Ctrl+Alt+F2" tty1 "${result["escape.vt-after-switch"]:-}"
+check "escape: screen after Ctrl+Alt+F2" same "${result["escape.switched"]:-}"
+check "escape: status of the started process" 0 "${result["escape.status"]:-}"
 check "escape: standard error" "ptc_cleanup_callback()" "$(cat "$d/escape.err")"
 check "escape: first line" "$DEMO_BANNER" "$(sed -n 1p "$d/escape.out")"
 check "escape: banners" 1 "$(grep -c -F "$DEMO_BANNER" "$d/escape.out")"
 check "escape: no Foo" 0 "$(grep -c -x Foo "$d/escape.out")"
 
 # Killed: status 255; the banner (flushed before the fork) appears once.
-check "killed: status of the started process" 255 "${result[killed.status]:-}"
+check "killed: status of the started process" 255 "${result["killed.status"]:-}"
 check "killed: standard output" "$DEMO_BANNER" "$(cat "$d/killed.out")"
 check "killed: standard error" "" "$(cat "$d/killed.err")"
 

@@ -39,6 +39,7 @@ done
 
 # The promised files, whatever CMake installs.
 must=(kelvra:/usr/bin/demo_windowed kelvra:/usr/bin/demo_desktop kelvra:/usr/bin/demo_fullscreen
+    kelvra:/usr/bin/demo_console
     kelvra:/usr/share/kelvra/test.xm kelvra:/usr/share/applications/kelvra.desktop
     kelvra:/usr/share/metainfo/org.example.kelvra.metainfo.xml
     kelvra:/usr/share/icons/hicolor/48x48/apps/kelvra.png
