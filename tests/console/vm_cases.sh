@@ -13,6 +13,10 @@ cs_faketime=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 mount -t debugfs debugfs /sys/kernel/debug || vm_say "fail no debugfs"
 chown 1000:5 /dev/tty1
 chmod 620 /dev/tty1
+# Held open all along, as the user's login shell holds it: the kernel resets
+# a console's terminal settings when its last holder closes it, which would
+# hide settings left behind.
+exec {cs_shell}<>/dev/tty1
 
 # cs_state: tty1's state (console_state).
 cs_state() {

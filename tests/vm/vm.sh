@@ -100,9 +100,13 @@ vm_stop() {
 # is kept as DIR/NAME. Returns 1 on timeout or when qemu has ended.
 vm_next() {
     local -n vm_msg=$1
-    local limit=$((SECONDS + $2)) line file=
+    local limit=$((SECONDS + $2)) line file= partial=
     while ((SECONDS < limit)); do
+        # A read that times out in the middle of a line keeps what it got:
+        # the rest comes with the next one.
         if read -r -t 1 line <&"$VM_CTL_OUT"; then
+            line=$partial$line
+            partial=
             case $line in
             "@@= "*) [ -n "$file" ] && printf '%s\n' "${line#@@= }" >>"$file.b64" ;;
             "@@ put "*)
@@ -118,8 +122,9 @@ vm_next() {
                 return 0
                 ;;
             esac
-        elif ! kill -0 "$VM_PID" 2>/dev/null; then
-            return 1
+        else
+            partial+=$line
+            kill -0 "$VM_PID" 2>/dev/null || return 1
         fi
     done
     return 1
