@@ -13,10 +13,6 @@ cs_faketime=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 mount -t debugfs debugfs /sys/kernel/debug || vm_say "fail no debugfs"
 chown 1000:5 /dev/tty1
 chmod 620 /dev/tty1
-# Held open all along, as the user's login shell holds it: the kernel resets
-# a console's terminal settings when its last holder closes it, which would
-# hide settings left behind.
-exec {cs_shell}<>/dev/tty1
 
 # cs_state: tty1's state (console_state).
 cs_state() {
@@ -47,25 +43,56 @@ cs_report() {
 }
 
 # cs_start CASE GROUPS [VAR=VALUE...]: starts demo_console in the background
-# as user 1000 in GROUPS (comma-separated gids, "" for none), in a session of
-# its own on tty1, with the environment given; cs_started is its pid.
+# as a console user does: from a shell that leads a session of its own with
+# tty1 as its controlling terminal and standard input (the login shell), as
+# user 1000 in GROUPS (comma-separated gids, "" for none), with the
+# environment given. The shell survives the signals sent to its job, writes
+# the program's status into /tmp/CASE.status and stays until cs_finish, as a
+# login shell stays (its end would hang up tty1). cs_session is the shell's
+# pid, cs_started the started process's (empty if it never ran).
 cs_start() {
     local case=$1 groups=$2
     shift 2
     local ids=(--clear-groups)
     [ -n "$groups" ] && ids=(--groups="$groups")
+    rm -f "/tmp/$case.status" "/tmp/$case.done"
     # The environment given only after setpriv: libfaketime's semaphore
     # belongs to the first process that loads it.
     setsid -c env --default-signal=INT,QUIT setpriv --reuid=1000 --regid=1000 "${ids[@]}" \
-        env "$@" ./demo_console </dev/tty1 >"/tmp/$case.out" 2>"/tmp/$case.err" &
-    cs_started=$!
+        env "$@" bash -c 'trap : INT QUIT HUP TERM
+            ./demo_console >"/tmp/$1.out" 2>"/tmp/$1.err"
+            echo $? >"/tmp/$1.status"
+            until [ -e "/tmp/$1.done" ]; do sleep 0.1; done' login "$case" </dev/tty1 &
+    cs_session=$!
+    cs_started=$(cs_child "$cs_session" "$case")
 }
 
-# cs_child PID: prints the pid of the demo's process (a demo_console whose
-# parent is PID) once there is one, while PID runs; 60 s at most.
+# cs_status CASE [S]: the started process's status once it has ended (S
+# seconds at most, 300 by default); "running" if it has not.
+cs_status() {
+    local i
+    for ((i = 0; i < ${2:-300} * 10; i++)); do
+        [ -s "/tmp/$1.status" ] && {
+            cat "/tmp/$1.status"
+            return
+        }
+        sleep 0.1
+    done
+    echo running
+}
+
+# cs_finish CASE: the login shell's end, after the case's report.
+cs_finish() {
+    touch "/tmp/$1.done"
+    wait "$cs_session"
+}
+
+# cs_child PID [CASE]: prints the pid of the demo_console whose parent is PID
+# once there is one, while PID runs and CASE has no status; 60 s at most.
 cs_child() {
     local i d
     for ((i = 0; i < 600; i++)); do
+        [ -n "${2:-}" ] && [ -s "/tmp/$2.status" ] && return 1
         for d in /proc/[0-9]*; do
             [ "$(cat "$d/comm" 2>/dev/null)" = demo_console ] || continue
             [ "$(awk '/^PPid:/ { print $2 }' "$d/status" 2>/dev/null)" = "$1" ] && {
@@ -110,8 +137,8 @@ cs_framebuffers() {
 cs_refused() {
     cs_begin "$1"
     cs_start "$1" "$2"
-    wait "$cs_started"
-    cs_report "$1" $?
+    cs_report "$1" "$(cs_status "$1")"
+    cs_finish "$1"
 }
 
 # No DRM device at all (the drivers not loaded yet).
@@ -152,15 +179,15 @@ wait "$cs_holder" 2>/dev/null
 # A full run, the clock twenty times as fast: the four lines, status 0.
 cs_begin full
 cs_start full 44,104 LD_PRELOAD="$cs_faketime" FAKETIME='+0 x20'
-wait "$cs_started"
-cs_report full $?
+cs_report full "$(cs_status full)"
+cs_finish full
 
 # The clock frozen at 3.25 s past a whole second: every frame shows the cube
 # at 0.25 radians (cube_frame 0.25), twice its size in the middle of the
 # 1920x1080 output. Keys typed while it runs, then Escape.
 cs_begin escape
 cs_start escape 44,104 LD_PRELOAD="$cs_faketime" FAKETIME='2030-01-01 00:00:03.25'
-if cs_child "$cs_started" >/dev/null; then
+if [ -n "$cs_started" ] && cs_child "$cs_started" >/dev/null; then
     vm_say "result escape picture $(vm_ask cube escape-during 0.25)"
     vm_say "result escape framebuffers $(cs_framebuffers 40)"
     vm_say "result escape state-during $(cs_state)"
@@ -175,47 +202,50 @@ if cs_child "$cs_started" >/dev/null; then
     sleep 0.5
     vm_ask key esc >/dev/null
 fi
-wait "$cs_started"
-cs_report escape $?
+cs_report escape "$(cs_status escape)"
+cs_finish escape
 
 # The demo's process killed while it runs: the started process ends with
-# 255 and puts the console back.
+# 255 and puts the console back. Keys typed while it is stopped stay queued
+# (no one reads them): they must not reach the shell either.
 cs_begin killed
 cs_start killed 44,104 LD_PRELOAD="$cs_faketime" FAKETIME='2030-01-01 00:00:03.25'
-if child=$(cs_child "$cs_started"); then
+if [ -n "$cs_started" ] && child=$(cs_child "$cs_started"); then
     sleep 1
+    kill -STOP "$child"
+    for k in l s ret; do
+        vm_ask key "$k" >/dev/null
+    done
+    vm_say "result killed queued $(cs_state | sed -n 's/.*pending=//p')"
     kill -KILL "$child"
 fi
-wait "$cs_started"
-cs_report killed $?
+cs_report killed "$(cs_status killed)"
+cs_finish killed
 
 # cs_signalled CASE SIGNAL both|started: the run cut short 2 s in by SIGNAL,
-# to both processes (as the terminal sends Ctrl-C or a hangup to its job) or
-# to the started process alone (kill, a service manager). The started
-# process should pass it on, restore, end with 255 and leave no demo process.
+# to the whole job (as the terminal sends Ctrl-C or a hangup to it: the
+# shell, the started process and the demo's) or to the started process
+# alone (kill, a service manager). The started process should pass it on,
+# restore, end with 255 and leave no demo process.
 cs_signalled() {
-    local case=$1 sig=$2 to=$3 child i status
+    local case=$1 sig=$2 to=$3 status
     cs_begin "$case"
     cs_start "$case" 44,104 LD_PRELOAD="$cs_faketime" FAKETIME='2030-01-01 00:00:03.25'
-    if child=$(cs_child "$cs_started"); then
+    if [ -n "$cs_started" ] && cs_child "$cs_started" >/dev/null; then
         sleep 2
         case $to in
-        both) kill "-$sig" -- "-$cs_started" ;;
+        both) kill "-$sig" -- "-$cs_session" ;;
         started) kill "-$sig" "$cs_started" ;;
         esac
     fi
-    for ((i = 0; i < 300; i++)); do
-        cs_alive "$cs_started" || break
-        sleep 0.1
-    done
-    if cs_alive "$cs_started"; then
+    status=$(cs_status "$case" 30)
+    if [ "$status" = running ]; then
         vm_say "result $case ended no"
-        kill -KILL -- "-$cs_started"
+        kill -KILL -- "-$cs_session"
     fi
-    wait "$cs_started"
-    status=$?
     vm_say "result $case left $(cs_left)"
     cs_report "$case" "$status"
+    cs_finish "$case"
 }
 cs_signalled sigint INT both
 cs_signalled sighup HUP both

@@ -13,7 +13,8 @@
 #            least two framebuffers take turns on the plane; the console is
 #            in graphics mode; a VT switch (Ctrl+Alt+F2) is refused; keys
 #            typed, then Escape: "ptc_cleanup_callback()", status 0
-#   killed   the demo's process killed (SIGKILL): status 255
+#   killed   the demo's process stopped, keys typed, then killed (SIGKILL):
+#            status 255, the keys dropped
 #   sigint, sighup  SIGINT or SIGHUP to both processes, sigterm SIGTERM to
 #            the started one: status 255, no demo process left
 # and after each: tty1's text mode, keyboard mode, VT mode and terminal
@@ -176,6 +177,7 @@ check "escape: banners" 1 "$(grep -c -F "$DEMO_BANNER" "$d/escape.out")"
 check "escape: no Foo" 0 "$(grep -c -x Foo "$d/escape.out")"
 
 # Killed: status 255; the banner (flushed before the fork) appears once.
+check "killed: keys queued while the demo's process was stopped" 3 "${result["killed.queued"]:-}"
 check "killed: status of the started process" 255 "${result["killed.status"]:-}"
 check "killed: standard output" "$DEMO_BANNER" "$(cat "$d/killed.out")"
 check "killed: standard error" "" "$(cat "$d/killed.err")"
