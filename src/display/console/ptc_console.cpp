@@ -223,9 +223,10 @@ static bool ptc_console_tty(ptc_console_state *s) {
         tcgetattr(tty, &s->saved_termios) != 0 || ioctl(tty, TIOCGDEV, &dev) != 0)
         return false;
     s->saved_kd = kd;
-    // Another program's graphics (a display server on this VT), or a VT in
-    // the background: its screen is not the user's to take.
-    return kd == KD_TEXT && major(dev) == TTY_MAJOR && minor(dev) == state.v_active;
+    // Another program's graphics or VT switching (a display server on this
+    // VT), or a VT in the background: its screen is not the user's to take.
+    return kd == KD_TEXT && s->saved_vt.mode == VT_AUTO && major(dev) == TTY_MAJOR &&
+           minor(dev) == state.v_active;
 }
 
 // Puts back, in the reverse order, whatever the open changed: for close,
