@@ -103,6 +103,7 @@ settled_dump() {
 }
 
 declare -A result
+booting=$SECONDS
 vm_boot "$d"
 booted=
 while vm_next msg 300; do
@@ -191,5 +192,6 @@ for c in sigint sighup sigterm; do
 done
 
 echo "console_e2e_vm_$driver: $((end - start)) s in all: cache $((cached - start)) s," \
-    "boot to /init ready $((${booted:-$end} - cached)) s, cases $((end - ${booted:-$end})) s"
+    "staging $((booting - cached)) s, boot to /init ready $((${booted:-$end} - booting)) s," \
+    "cases $((end - ${booted:-$end})) s"
 e2e_pass
