@@ -10,6 +10,9 @@
 #   ./demo.sh web [PORT]  the web page built into out/web and served on
 #                      http://127.0.0.1:PORT/ (PORT, else $KELVRA_WEB_PORT, else
 #                      8000), loopback only, until Ctrl-C
+#   ./demo.sh windows  the program for Windows, in
+#                      out/kelvra-VERSION-windows-x64.zip
+#   ./demo.sh --help   the usage line (on standard output)
 # Each step configures out/ with the options it states, whatever an earlier
 # configure (./test.sh's, say) left in the cache.
 set -euo pipefail
@@ -107,19 +110,31 @@ demo_deb() {
 # server (Node.js comes with Emscripten), which prints the URL.
 demo_web() {
     local port=${1:-${KELVRA_WEB_PORT:-8000}}
+    # A wrong port is said before the build, where Node is already there.
+    if command -v node >/dev/null; then node tools/web_serve.js --check-port "$port" || exit; fi
     build/web.sh out
     echo "Serving out/web on the loopback interface only; Ctrl-C stops."
     exec node tools/web_serve.js out/web "$port"
 }
 
+# demo_windows: build/windows.sh (a cross build: nothing runs here).
+demo_windows() {
+    build/windows.sh out
+    echo "Saved out/kelvra-$(deps_project_version)-windows-x64.zip (unpack it on Windows," \
+        "start demo_desktop.exe)."
+}
+
+usage="usage: ./demo.sh [record|desktop|deb|web [PORT]|windows]"
 case ${1:-} in
 "") demo_run ;;
 record) demo_record ;;
 desktop) demo_desktop ;;
 deb) demo_deb ;;
 web) demo_web "${@:2}" ;;
+windows) demo_windows ;;
+-h | --help) echo "$usage" ;;
 *)
-    echo "usage: ./demo.sh [record|desktop|deb|web [PORT]]" >&2
+    echo "$usage" >&2
     exit 2
     ;;
 esac

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 deps_ensure "${deps_build[@]}" "${deps_test[@]}" "${deps_record[@]}" "${deps_deb[@]}" \
-    "${deps_web[@]}" "${deps_web_test[@]}"
+    "${deps_web[@]}" "${deps_web_test[@]}" "${deps_windows[@]}" "${deps_windows_test[@]}"
 
 jobs=$(nproc)
 start=$SECONDS
@@ -58,6 +58,8 @@ echo "== plain build (out/)"
 build out
 echo "== web page (out/web/)"
 web_build || status=1
+echo "== Windows program (out/kelvra-VERSION-windows-x64.zip)"
+build/windows.sh out -DKELVRA_WERROR=ON || status=1
 run_tests out || status=1
 
 echo "== sanitized build (out/asan/)"

@@ -13,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
+. build/source.sh
 deps_ensure "${deps_build[@]}" "${deps_web[@]}"
 
 out=$(mkdir -p "${1:-out}" && cd "${1:-out}" && pwd)
@@ -22,78 +23,20 @@ jobs=$(nproc)
 # does not look where Debian keeps the JavaScript modules it needs (acorn).
 export NODE_PATH=/usr/share/nodejs
 
-# web_log LOG COMMAND...: runs COMMAND with its output in LOG, shown (the
-# end of it) only when it fails.
-web_log() {
-    local log=$1
-    shift
-    if ! "$@" >"$log" 2>&1; then
-        tail -n 40 "$log" >&2
-        echo "build/web.sh: failed: $* (log: $log)" >&2
-        return 1
-    fi
-}
-
-# web_openmpt_source: unpacks the source of the installed libopenmpt-dev's
-# version into $deps/src and prints its directory.
-web_openmpt_source() {
-    local package version site suite apt=$deps/apt dir
-    package=$(dpkg-query -W -f='${source:Package}' libopenmpt-dev)
-    version=$(dpkg-query -W -f='${source:Version}' libopenmpt-dev)
-    dir=$deps/src/$package-${version%-*}
-    if [ -f "$dir/configure" ]; then
-        echo "$dir"
-        return 0
-    fi
-    # Where apt found the binary package: "500 http://MIRROR/debian SUITE/main amd64 Packages".
-    read -r site suite < <(apt-cache policy libopenmpt-dev |
-        awk '/^ \*\*\* / { on = 1; next } on && $2 ~ /:\/\// { split($3, s, "/"); print $2, s[1]; exit }')
-    if [ -z "${site:-}" ]; then
-        echo "build/web.sh: no archive of the installed libopenmpt-dev found in apt's sources" >&2
-        return 1
-    fi
-    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$apt/state" \
-        "$deps/src"
-    # deb822 files are read from the parts directory; the list file stays empty.
-    {
-        echo "Types: deb-src"
-        echo "URIs: $site"
-        echo "Suites: $suite"
-        echo "Components: main"
-        [ ! -f /usr/share/keyrings/debian-archive-keyring.gpg ] ||
-            echo "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
-    } >"$apt/parts/debian.sources"
-    : >"$apt/sources.list"
-    local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
-        -o "Dir::State=$apt/state" -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
-        -o "APT::Sandbox::User=$(id -un)" -o Debug::NoLocking=1)
-    web_log "$deps/apt-update.log" apt-get "${opts[@]}" update
-    (cd "$deps/src" && web_log "$deps/apt-source.log" apt-get "${opts[@]}" source "$package=$version")
-    [ -f "$dir/configure" ] || {
-        echo "build/web.sh: apt-get source left no $dir/configure" >&2
-        return 1
-    }
-    echo "$dir"
-}
-
 # web_openmpt: libopenmpt as a static WebAssembly library in $deps/openmpt.
 web_openmpt() {
     local prefix=$deps/openmpt src start=$SECONDS
     [ -f "$prefix/lib/libopenmpt.a" ] && return 0
-    src=$(web_openmpt_source)
+    src=$(build_source "$deps" libopenmpt-dev)
     echo "Building libopenmpt for WebAssembly (about a minute)"
-    local without=(mpg123 ogg vorbis vorbisfile pulseaudio portaudio portaudiocpp sndfile flac zlib)
-    local w opts=()
-    for w in "${without[@]}"; do opts+=(--without-"$w"); done
     # --host=wasm32: the source's config.sub refuses wasm32-unknown-emscripten.
     # -fexceptions: libopenmpt reports a refused module to its C interface by
     # an exception it catches itself; Emscripten's default would abort there.
-    (cd "$src" && web_log "$deps/openmpt-configure.log" emconfigure ./configure --host=wasm32 \
+    (cd "$src" && build_log "$deps/openmpt-configure.log" emconfigure ./configure --host=wasm32 \
         CFLAGS=-O2 CXXFLAGS="-O2 -fexceptions" LDFLAGS=-fexceptions \
-        --prefix="$prefix" --disable-shared --enable-static --disable-openmpt123 \
-        --disable-examples --disable-tests --disable-doxygen-doc "${opts[@]}")
-    (cd "$src" && web_log "$deps/openmpt-build.log" emmake make -j"$jobs" &&
-        web_log "$deps/openmpt-install.log" emmake make install)
+        --prefix="$prefix" "${build_openmpt_options[@]}")
+    (cd "$src" && build_log "$deps/openmpt-build.log" emmake make -j"$jobs" &&
+        build_log "$deps/openmpt-install.log" emmake make install)
     echo "libopenmpt built in $((SECONDS - start)) s"
 }
 

@@ -23,6 +23,14 @@ deps_deb=(build-essential dpkg-dev debhelper imagemagick)
 # runs the page's server) and dpkg-source for apt's source download of
 # libopenmpt.
 deps_web=(emscripten dpkg-dev)
+# The Windows build (build/windows.sh, ./demo.sh windows): the mingw-w64
+# cross compiler and its resource compiler, dpkg-source for apt's source
+# download of SDL2 and libopenmpt, whose installed -dev packages name the
+# versions to build, and the build tools.
+deps_windows=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 dpkg-dev cmake make pkg-config
+    libsdl2-dev libopenmpt-dev)
+# The Windows build's tests, on top of deps_windows: wine runs the program.
+deps_windows_test=(wine wine64)
 # The web page's tests and picture, on top of deps_web: the browser they
 # drive and npm for its driver. A Node.js from outside Debian brings its own
 # npm and conflicts with Debian's npm package.
@@ -36,12 +44,15 @@ deps_pictures=(imagemagick)
 # strace holds a system call for the lost-server tests; shfmt checks the
 # scripts' format; XFixes reads the pointer's cursor, RENDER scales in the
 # server for the desktop benchmark; lintian, desktop-file-utils, appstream
-# and man-db check the packages.
+# and man-db check the packages; fusefat and dosfstools give demo_record a
+# FAT file system; icewm is a window manager that keeps the fullscreen size
+# when fullscreen is left.
 deps_test=(libgtest-dev libbenchmark-dev clang-format shfmt xvfb xdotool faketime x11-apps
     x11-utils imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
     xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd kmod git ffmpeg
     openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev procps lintian
-    desktop-file-utils appstream man-db)
+    desktop-file-utils appstream man-db icewm)
+deps_test+=(fusefat dosfstools)
 
 # deps_project_version [DIR]: the CMake project's VERSION, read from
 # DIR/CMakeLists.txt (the one place it is written; DIR defaults to .), for

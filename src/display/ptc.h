@@ -1,6 +1,7 @@
 // The display kit: one narrow interface, its variants (windowed and desktop
 // over MIT-SHM, fullscreen over XFree86-DGA, console over KMS, memory without
-// a display, web on a page's canvas). The program links exactly one of them.
+// a display, web on a page's canvas, win32 on Windows). The program links
+// exactly one of them.
 // Used from one thread only. Before an open (or after a failed one) present
 // does nothing and returns 1, and close does nothing.
 #pragma once

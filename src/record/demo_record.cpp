@@ -1,13 +1,17 @@
 // Records the whole demo into one video file, picture and music:
 //   demo_record [--fps N] [--crf N] [--lossless] [--] FILE   (--help: all of it)
-// Run from a directory holding test.xm, like the programs. Frame k shows the
+// The music is test.xm, found as the programs find it (the working directory,
+// else an installed copy). Frame k shows the
 // demo's picture at the clock reading k/N seconds, drawn by demo_draw, for
 // every reading that the demo would show; the music is test.xm from its
 // start, decoded as the sound layer decodes it (silence where it stops
 // decoding), as long as the picture.
 // FILE's extension picks the container and codecs. The file is written
 // without a name (O_TMPFILE) in FILE's directory and named only when it is
-// complete, so no ending, not even SIGKILL, leaves a partial file.
+// complete, so no ending, not even SIGKILL, leaves a partial file. Where a
+// name must hold it for a while (a file system without unnamed files, or an
+// old FILE being replaced), a guard process removes that name if we die
+// holding it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,7 +45,7 @@ static const char record_help[] =
     "Usage: demo_record [OPTION]... FILE\n"
     "Records the whole Kelvra demo, picture and music, into the video file FILE,\n"
     "frame by frame as the demo would show it, with no display or sound device.\n"
-    "Run it from a directory holding test.xm.\n"
+    "The music is test.xm in the working directory, else the installed copy.\n"
     "\n"
     "Options:\n"
     "  --fps N      pictures a second, 1 to 1000 (default 60)\n"
@@ -66,9 +70,10 @@ static const char record_help[] =
     "kind starts its picture and music at 0 and has the title \"Kelvra\".\n"
     "\n"
     "FILE appears only once complete. An existing FILE is replaced, keeping its\n"
-    "permission bits (and its owner when run as root); other hard links to it\n"
-    "keep the old data. A symbolic link is followed: its target is replaced. A\n"
-    "FILE that is a directory or not a regular file is refused before recording.\n"
+    "permission bits where the file system has them (and its owner when run as\n"
+    "root); other hard links to it keep the old data. A symbolic link is\n"
+    "followed: its target is replaced. A FILE that is a directory, not a regular\n"
+    "file or a loop of symbolic links is refused before recording.\n"
     "\n"
     "On a terminal a progress bar is shown; otherwise (a pipe, a file) one line\n"
     "at the end. SIGINT, SIGTERM or SIGHUP interrupts the recording; one that\n"
@@ -214,26 +219,30 @@ struct record_file {
     std::string temp;    // a named stand-in where O_TMPFILE is not supported
     int replaces;        // 1: target exists, and old holds its status
     struct stat old;
+    int guard;  // writes names to the guard process; -1: none
 };
 
 // The path that path names once its symbolic links are followed, dangling
-// or not (a link to a new name gets the file there).
-static std::string record_follow(const char *path) {
+// or not (a link to a new name gets the file there), into *to. 0, or ELOOP
+// where the links go round (as the kernel counts: 40 hops).
+static int record_follow(const char *path, std::string *to) {
     std::string p = path;
-    for (int hops = 0; hops < 40; hops++) {
+    for (int hops = 0;; hops++) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (hops == 40) return ELOOP;
         std::vector<char> link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
         ssize_t n = readlink(p.c_str(), link.data(), link.size() - 1);
         if (n < 0) break;
-        std::string to(link.data(), size_t(n));
+        std::string next(link.data(), size_t(n));
         size_t slash = p.rfind('/');
-        if (to.empty() || to[0] == '/' || slash == std::string::npos)
-            p = to;
+        if (next.empty() || next[0] == '/' || slash == std::string::npos)
+            p = next;
         else
-            p = p.substr(0, slash + 1) + to;
+            p = p.substr(0, slash + 1) + next;
     }
-    return p;
+    *to = p;
+    return 0;
 }
 
 static int record_file_fail(const std::string &name, int err) {
@@ -241,9 +250,10 @@ static int record_file_fail(const std::string &name, int err) {
     return 0;
 }
 
-// Removes from dir the hidden files of our runs that died (SIGKILL, a crash)
-// while a name held their recording: ".demo_record.PID.*" owned by us, of a
-// process that is gone, untouched for a minute (a live run writes all along).
+// Removes from dir the hidden files of our runs that died with their guard
+// (below) while a name held their recording: ".demo_record.PID.*" owned by
+// us, of a process that is gone, untouched for a minute (a live run writes
+// all along).
 static void record_remove_stale(const std::string &dir) {
     DIR *d = opendir(dir.c_str());
     if (!d) return;
@@ -263,14 +273,89 @@ static void record_remove_stale(const std::string &dir) {
     closedir(d);
 }
 
+// The guard: a process of its own session (a signal to our terminal or
+// group leaves it be) that outlives us. It reads from in the hidden names
+// that hold the recording, fd, and once we are gone (in closes, however we
+// end) removes those that still do: a name that was renamed onto FILE, or
+// never made, is not there, and a name now holding another file is kept.
+[[noreturn]] static void record_guard_run(int in, int fd, const std::string &first) {
+    setsid();
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    // Nothing of ours held open: a reader of our output sees its end when
+    // we end. Our two first moved above the standard three.
+    in = fcntl(in, F_DUPFD, 3);
+    fd = fcntl(fd, F_DUPFD, 3);
+    int null = open("/dev/null", O_RDWR);
+    for (int i = 0; i < 3; i++)
+        if (null >= 0 && null != i) dup2(null, i);
+    int low = in < fd ? in : fd, high = in < fd ? fd : in;
+    close_range(3, unsigned(low) - 1, 0);
+    close_range(unsigned(low) + 1, unsigned(high) - 1, 0);
+    close_range(unsigned(high) + 1, ~0U, 0);
+    std::string names = first.empty() ? "" : first + '\0';
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n > 0) {
+            names.append(buf, size_t(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    struct stat mine, st;
+    if (fstat(fd, &mine) == 0) {
+        for (size_t at = 0, end; (end = names.find('\0', at)) != std::string::npos; at = end + 1) {
+            const char *hidden = names.c_str() + at;
+            if (lstat(hidden, &st) == 0 && st.st_dev == mine.st_dev && st.st_ino == mine.st_ino)
+                unlink(hidden);
+        }
+    }
+    _exit(0);
+}
+
+// Starts the guard for the recording f->fd and the hidden name f->temp (if
+// any). Without one (no process to be had) a SIGKILL's leftover waits for
+// record_remove_stale.
+static void record_guard_start(record_file *f) {
+    f->guard = -1;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[1]);
+        record_guard_run(ends[0], f->fd, f->temp);
+    }
+    close(ends[0]);
+    if (pid < 0) {
+        close(ends[1]);
+        return;
+    }
+    f->guard = ends[1];
+}
+
+// Tells the guard of a hidden name before it is made. Without a guard (none
+// started, or killed), a SIGKILL's leftover waits for record_remove_stale.
+static void record_guard_tell(const record_file *f, const std::string &hidden) {
+    if (f->guard < 0) return;
+    // A guard that is gone (killed with us) hears nothing: as without one.
+    ssize_t sent = write(f->guard, hidden.c_str(), hidden.size() + 1);
+    (void)sent;
+}
+
 // Checks where the recording goes and opens it there, unnamed; name is FILE
 // as messages say it. 0 on failure, after the message.
 static int record_file_open(const char *file, const std::string &name, record_file *f) {
     f->fd = -1;
-    f->target = record_follow(file);
+    f->guard = -1;
+    if (int err = record_follow(file, &f->target)) return record_file_fail(name, err);
     size_t slash = f->target.rfind('/');
     f->dir = slash == std::string::npos ? "." : slash == 0 ? "/" : f->target.substr(0, slash);
     f->replaces = stat(f->target.c_str(), &f->old) == 0;
+    // Not there is fine (a new file); anything else (a loop further up, a
+    // component that is no directory, no search permission) is said now.
+    if (!f->replaces && errno != ENOENT) return record_file_fail(name, errno);
     if (f->replaces && S_ISDIR(f->old.st_mode)) return record_file_fail(name, EISDIR);
     if (f->replaces && !S_ISREG(f->old.st_mode)) {
         fprintf(stderr, "demo_record: cannot write %s: not a regular file\n", name.c_str());
@@ -281,7 +366,11 @@ static int record_file_open(const char *file, const std::string &name, record_fi
     f->fd = open(f->dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (f->fd >= 0) {
         f->path = "/proc/self/fd/" + std::to_string(f->fd);
-        if (access(f->path.c_str(), R_OK | W_OK) == 0) return 1;
+        if (access(f->path.c_str(), R_OK | W_OK) == 0) {
+            // Only a replacement needs a name before the last step.
+            if (f->replaces) record_guard_start(f);
+            return 1;
+        }
         close(f->fd);  // no /proc: FFmpeg could not open it
         f->fd = -1;
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -295,50 +384,77 @@ static int record_file_open(const char *file, const std::string &name, record_fi
     f->fd = mkostemp(buf.data(), O_CLOEXEC);
     if (f->fd < 0) return record_file_fail(name, errno);
     f->temp = f->path = buf.data();
+    record_guard_start(f);
     return 1;
 }
 
 // Forgets the recording: nothing is left under any name.
 static void record_file_drop(record_file *f) {
     if (!f->temp.empty()) unlink(f->temp.c_str());
+    f->temp.clear();
     if (f->fd >= 0) close(f->fd);
     f->fd = -1;
+}
+
+// Whether a failed fchmod or fchown says only that the file system keeps no
+// such thing (FAT through FUSE answers ENOSYS; others EPERM or ENOTSUP):
+// the recording is then named with the modes that the file system gives.
+static int record_no_modes(int err) {
+    return err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP;
+}
+
+// Links the unnamed recording at to: 0 or the error.
+static int record_link(const record_file *f, const std::string &to) {
+    if (linkat(AT_FDCWD, f->path.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
 }
 
 // Names the complete recording: FILE (or its link's target) now holds it, with
 // the old file's permission bits and owner or a new file's. 0 on failure,
 // after the message; the recording is then dropped.
 static int record_file_name(record_file *f, const std::string &name) {
-    int ok = 1;
+    int err = 0;
     if (f->replaces) {
-        // The owner first: a change of owner clears set-user-id bits.
-        if (geteuid() == 0 && fchown(f->fd, f->old.st_uid, f->old.st_gid) != 0) ok = 0;
-        if (ok && fchmod(f->fd, f->old.st_mode & 07777) != 0) ok = 0;
+        // The owner first: a change of owner clears set-user-id bits. Where
+        // the owner cannot be kept, neither are those bits: they would be
+        // another user's rights.
+        mode_t mode = f->old.st_mode & 07777;
+        if (geteuid() == 0 && fchown(f->fd, f->old.st_uid, f->old.st_gid) != 0) {
+            err = errno;
+            mode &= 0777;
+        }
+        if ((!err || record_no_modes(err)) && fchmod(f->fd, mode) != 0) err = errno;
     } else {
         mode_t mask = umask(0);
         umask(mask);
-        if (fchmod(f->fd, 0666 & ~mask) != 0) ok = 0;
+        if (fchmod(f->fd, 0666 & ~mask) != 0) err = errno;
     }
-    if (ok && f->temp.empty()) {
-        // linkat cannot replace a file: a short hidden name first, renamed
-        // onto the target in one step.
+    if (record_no_modes(err)) err = 0;
+    int linked = 0;
+    if (!err && f->temp.empty() && !f->replaces) {
+        // A new file: named in one step, with no name before.
+        err = record_link(f, f->target);
+        linked = !err;
+        if (err == EEXIST) err = 0;  // made meanwhile: replaced as below
+    }
+    if (!err && !linked && f->temp.empty()) {
+        // linkat cannot replace a file: a short hidden name first (the
+        // guard told of it), renamed onto the target in one step.
         for (unsigned n = 0;; n++) {
             char suffix[32];
             snprintf(suffix, sizeof suffix, "/.demo_record.%d.%u", int(getpid()), n);
-            f->temp = f->dir + suffix;
-            if (linkat(AT_FDCWD, f->path.c_str(), AT_FDCWD, f->temp.c_str(), AT_SYMLINK_FOLLOW) ==
-                0)
-                break;
-            if (errno != EEXIST || n == 1000) {
-                ok = 0;
-                f->temp.clear();
+            std::string hidden = f->dir + suffix;
+            record_guard_tell(f, hidden);
+            err = record_link(f, hidden);
+            if (!err) {
+                f->temp = hidden;
                 break;
             }
+            if (err != EEXIST || n == 1000) break;
         }
     }
-    if (ok && rename(f->temp.c_str(), f->target.c_str()) != 0) ok = 0;
-    if (!ok) {
-        int err = errno;
+    if (!err && !linked && rename(f->temp.c_str(), f->target.c_str()) != 0) err = errno;
+    if (err) {
         record_file_drop(f);
         return record_file_fail(name, err);
     }
@@ -394,7 +510,9 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    openmpt_module *module = sound_module_load("test.xm");
+    std::string module_path;
+    sound_module_locate("test.xm", &module_path);
+    openmpt_module *module = sound_module_load(module_path.c_str());
     if (!module) {
         fputs("demo_record: cannot load the music: test.xm (missing, unreadable or not a module)\n",
               stderr);

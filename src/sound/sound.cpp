@@ -15,15 +15,15 @@
 #include "sound.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "sound_module.h"
+#include "sound_os.h"
 
 struct FMUSIC_MODULE {
     openmpt_module *module;
@@ -39,46 +39,6 @@ static FMUSIC_MODULE *sound_songs;      // every loaded song, so a stray free is
 static bool sound_exit_hooked;
 
 static void sound_log_nothing(void *, int, SDL_LogPriority, const char *) {}
-
-// ALSA's library reports errors on stderr by its own means, not through
-// SDL's log: when there is no card (about eight lines at open) and on a
-// buffer underrun during playback.
-static void sound_alsa_nothing(const char *, int, const char *, int, const char *, ...) {}
-
-static void sound_quiet_alsa() {
-    // Only if SDL's ALSA driver has already loaded the library: never load it
-    // ourselves.
-    void *alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
-    if (!alsa) return;
-    using alsa_handler = void (*)(const char *, int, const char *, int, const char *, ...);
-    auto set_handler =
-        reinterpret_cast<int (*)(alsa_handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
-    if (set_handler) set_handler(sound_alsa_nothing);
-    dlclose(alsa);
-}
-
-// Other drivers and the libraries under them (sound servers, plugins) may
-// write on stderr while the output is opened or closed. Those steps run on
-// the program's thread before playback or after it, so fd 2 is pointed at
-// /dev/null around them. Returns the saved descriptor, or -1.
-static int sound_mute_stderr() {
-    int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    if (saved < 0) return -1;
-    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null_fd < 0 || dup2(null_fd, 2) < 0) {
-        if (null_fd >= 0) close(null_fd);
-        close(saved);
-        return -1;
-    }
-    close(null_fd);
-    return saved;
-}
-
-static void sound_unmute_stderr(int saved) {
-    if (saved < 0) return;
-    dup2(saved, 2);
-    close(saved);
-}
 
 // SDL's audio thread: fill the whole buffer, silence where no song plays.
 static void sound_fill(void *, Uint8 *stream, int len) {
@@ -113,12 +73,12 @@ int FSOUND_Init(int mixrate, int, unsigned int) {
     // into quit events that nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
-    int saved = sound_mute_stderr();
+    int saved = sound_os_mute_stderr();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        sound_unmute_stderr(saved);
+        sound_os_unmute_stderr(saved);
         return 0;
     }
-    sound_quiet_alsa();
+    sound_os_quiet_drivers();
 
     SDL_AudioSpec want = {};
     SDL_AudioSpec have = {};
@@ -132,10 +92,10 @@ int FSOUND_Init(int mixrate, int, unsigned int) {
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sound_unmute_stderr(saved);
+        sound_os_unmute_stderr(saved);
         return 0;
     }
-    sound_unmute_stderr(saved);
+    sound_os_unmute_stderr(saved);
 
     sound_device = device;
     sound_owner = getpid();
@@ -145,7 +105,9 @@ int FSOUND_Init(int mixrate, int, unsigned int) {
 }
 
 FMUSIC_MODULE *FMUSIC_LoadSong(const char *name) {
-    openmpt_module *module = sound_module_load(name);
+    std::string path;
+    sound_module_locate(name, &path);
+    openmpt_module *module = sound_module_load(path.c_str());
     if (!module) return nullptr;
     auto *song = static_cast<FMUSIC_MODULE *>(malloc(sizeof(FMUSIC_MODULE)));
     if (!song) {
@@ -199,11 +161,11 @@ int FMUSIC_FreeSong(FMUSIC_MODULE *song) {
 
 void FSOUND_Close() {
     if (!sound_device || sound_owner != getpid()) return;
-    int saved = sound_mute_stderr();
+    int saved = sound_os_mute_stderr();
     // Closing waits for the audio thread to finish; after that nothing plays.
     SDL_CloseAudioDevice(sound_device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sound_unmute_stderr(saved);
+    sound_os_unmute_stderr(saved);
     sound_device = 0;
     sound_owner = 0;
     sound_current = nullptr;

@@ -1,8 +1,8 @@
 // Reading and decoding music modules for the sound layer and the recorder.
 #include "sound_module.h"
 
-#include <fcntl.h>
 #include <libopenmpt/libopenmpt.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,46 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sound_os.h"
+
 // Larger files are refused unread: no module of ours comes near it, and it
 // bounds what a hostile "test.xm" can make the program allocate.
 static const off_t sound_module_max_file = 64 << 20;
 
-// Opens name for reading with the real user's rights: when the program runs
-// set-user-id or set-group-id (root, for the fullscreen kit), a user must not
-// get it to read a file they could not read themselves. The effective ids are
-// restored afterwards, since the display kit still needs them; if that fails
-// the open counts as failed. -1 on failure.
-static int sound_module_open_as_user(const char *name) {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO must not block
-    uid_t euid = geteuid();
-    uid_t ruid = getuid();
-    gid_t egid = getegid();
-    gid_t rgid = getgid();
-    bool swap_uid = euid != ruid;
-    bool swap_gid = egid != rgid;
-    if (!swap_uid && !swap_gid) return open(name, flags);
-
-    // Group first: once the user id is the real one, a set-user-id program
-    // may no longer be allowed to change its group.
-    if (swap_gid && setegid(rgid) != 0) return -1;
-    if (swap_uid && seteuid(ruid) != 0) {
-        if (swap_gid) (void)setegid(egid);
-        return -1;
-    }
-    int fd = open(name, flags);
-    bool restored = !swap_uid || seteuid(euid) == 0;
-    restored = restored && (!swap_gid || setegid(egid) == 0);
-    if (!restored) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Reads a whole regular file of at most sound_module_max_file bytes into a new
 // malloc'd block. Null on failure; *size holds the byte count.
 static void *sound_module_read_file(const char *name, size_t *size) {
-    int fd = sound_module_open_as_user(name);
+    int fd = sound_os_open(name);
     if (fd < 0) return nullptr;
     struct stat st;
     // fstat on the open file, not stat on the name: no swap in between.
@@ -81,6 +51,49 @@ static void *sound_module_read_file(const char *name, size_t *size) {
     }
     *size = got;
     return data;
+}
+
+static const char *sound_module_chosen;
+
+void sound_module_choose(const char *path) {
+    sound_module_chosen = path;
+}
+
+// The installed data directory as seen from the installed programs' directory
+// (CMake's, from GNUInstallDirs): the lookup holds wherever the tree is put,
+// a package, a prefix of the user's or a staging directory.
+#ifndef KELVRA_DATA_FROM_BIN
+#define KELVRA_DATA_FROM_BIN "../share/kelvra"
+#endif
+
+// The copy of name installed beside the running executable, into *path.
+// False when there is none (a build tree has no such directory).
+static bool sound_module_installed(const char *name, std::string *path) {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return false;
+    exe[n] = '\0';
+    char *slash = strrchr(exe, '/');
+    if (!slash) return false;
+    *slash = '\0';
+    std::string found = std::string(exe) + "/" KELVRA_DATA_FROM_BIN "/" + name;
+    struct stat st;
+    if (stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *path = found;
+    return true;
+}
+
+void sound_module_locate(const char *name, std::string *path) {
+    if (sound_module_chosen) {
+        *path = sound_module_chosen;
+        return;
+    }
+    *path = name ? name : "";
+    // Anything in the working directory counts, even what cannot be read:
+    // the program then says so rather than play another file.
+    struct stat st;
+    if (!name || strchr(name, '/') || lstat(name, &st) == 0 || errno != ENOENT) return;
+    sound_module_installed(name, path);
 }
 
 openmpt_module *sound_module_load(const char *name) {

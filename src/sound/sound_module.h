@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct openmpt_module;
 
@@ -15,6 +16,19 @@ struct openmpt_module;
 // whatever the sizes asked of it: the sound layer's playback and a recording
 // then hold the same samples. About 23 ms at 44.1 kHz.
 enum { sound_module_block_frames = 1024 };
+
+// Where the program's module called name is read from, into *path: the file
+// chosen with sound_module_choose, if any; else name itself, when it holds a
+// slash or is found in the working directory; else the copy installed with the
+// program (share/kelvra/NAME under the prefix of the running executable), when
+// there is one; else name, which then fails to load. So a program run from its
+// build tree reads the working directory's copy only, and an installed one
+// runs from any directory.
+void sound_module_locate(const char *name, std::string *path);
+// Makes path (a file named by the user; not copied, it must outlive the
+// loads) the module every later sound_module_locate gives, whatever name the
+// program asks for.
+void sound_module_choose(const char *path);
 
 // Reads name (a regular file of at most 64 MiB, opened with the real user's
 // rights) and decodes its header. The song repeats without end, and the

@@ -177,17 +177,18 @@ check "escape: first line" "$DEMO_BANNER" "$(sed -n 1p "$d/escape.out")"
 check "escape: banners" 1 "$(grep -c -F "$DEMO_BANNER" "$d/escape.out")"
 check "escape: no Foo" 0 "$(grep -c -x Foo "$d/escape.out")"
 
-# Killed: status 255; the banner (flushed before the fork) appears once.
+# Killed: status 255; the banner (flushed before the fork) appears once, and
+# the demo's process's line, written as it was printed, is kept.
 check "killed: keys queued while the demo's process was stopped" 3 "${result["killed.queued"]:-}"
 check "killed: status of the started process" 255 "${result["killed.status"]:-}"
-check "killed: standard output" "$DEMO_BANNER" "$(cat "$d/killed.out")"
+check "killed: standard output" "$DEMO_BANNER"$'\n'"Set up, starting demo" "$(cat "$d/killed.out")"
 check "killed: standard error" "" "$(cat "$d/killed.err")"
 
 for c in sigint sighup sigterm; do
     check "$c: the started process ended" "" "${result[$c.ended]:-}"
     check "$c: status of the started process" 255 "${result[$c.status]:-}"
     check "$c: demo processes left" none "${result[$c.left]:-}"
-    check "$c: standard output" "$DEMO_BANNER" "$(cat "$d/$c.out")"
+    check "$c: standard output" "$DEMO_BANNER"$'\n'"Set up, starting demo" "$(cat "$d/$c.out")"
     check "$c: standard error" "" "$(cat "$d/$c.err")"
 done
 

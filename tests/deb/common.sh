@@ -25,7 +25,7 @@ deb_need_built() {
 # deb_expected_files PACKAGE: the files (not directories) PACKAGE must hold,
 # sorted: what CMake installed, split as debian/rules splits it (the
 # recorder's files to kelvra-record, the rest to kelvra), manual pages
-# compressed, and the package's copyright and changelog.
+# compressed, and the package's copyright and changelog (and kelvra's README).
 deb_expected_files() {
     local p=$1 manifest=$DEB_DIR/kelvra_${DEB_VERSION}_install_manifest.txt
     [ -s "$manifest" ] || e2e_fail "no $manifest (deb_e2e_build makes it)"
@@ -37,6 +37,7 @@ deb_expected_files() {
         fi | sed 's|^\(/usr/share/man/.*\.[0-9]\)$|\1.gz|'
         echo "/usr/share/doc/$p/copyright"
         echo "/usr/share/doc/$p/changelog.gz"
+        [ "$p" = kelvra ] && echo /usr/share/doc/kelvra/README.md.gz
     } | sort
 }
 

@@ -2,7 +2,8 @@
 # Each package holds exactly its expected files (what CMake installs, split
 # between the two, plus its copyright and changelog) and among them what a
 # user is promised: the programs, test.xm beside nothing else, the menu
-# entry, the metainfo, three icons; demo_fullscreen without set-user-id.
+# entry, the metainfo, the icons, the README; demo_fullscreen without
+# set-user-id.
 # With CASE "installed", the same of `dpkg -L` in the fresh root that
 # deb_e2e_install made.
 . "$SRC/tests/e2e/lib.sh"
@@ -38,14 +39,15 @@ for p in "${DEB_PACKAGES[@]}"; do
 done
 
 # The promised files, whatever CMake installs.
-must=(kelvra:/usr/bin/demo_windowed kelvra:/usr/bin/demo_desktop kelvra:/usr/bin/demo_fullscreen
-    kelvra:/usr/bin/demo_console
-    kelvra:/usr/share/kelvra/test.xm kelvra:/usr/share/applications/kelvra.desktop
+must=(kelvra:/usr/bin/kelvra kelvra:/usr/bin/demo_windowed kelvra:/usr/bin/demo_desktop
+    kelvra:/usr/bin/demo_fullscreen kelvra:/usr/bin/demo_console kelvra:/usr/share/kelvra/test.xm
+    kelvra:/usr/share/applications/kelvra.desktop
     kelvra:/usr/share/metainfo/org.example.kelvra.metainfo.xml
-    kelvra:/usr/share/icons/hicolor/48x48/apps/kelvra.png
-    kelvra:/usr/share/icons/hicolor/128x128/apps/kelvra.png
-    kelvra:/usr/share/icons/hicolor/256x256/apps/kelvra.png
+    kelvra:/usr/share/icons/hicolor/scalable/apps/kelvra.svg kelvra:/usr/share/doc/kelvra/README.md.gz
     kelvra-record:/usr/bin/demo_record)
+for size in 16 24 32 48 64 128 256; do
+    must+=("kelvra:/usr/share/icons/hicolor/${size}x$size/apps/kelvra.png")
+done
 for m in "${must[@]}"; do
     grep -qx "${m#*:}" "$E2E_TMP/${m%%:*}.listed" || e2e_fail "${m%%:*} has no ${m#*:}"
 done
@@ -62,6 +64,7 @@ else
     data=$E2E_TMP/pkg/usr/share/kelvra
 fi
 cmp -s "$SRC/assets/test.xm" "$data/test.xm" || e2e_fail "/usr/share/kelvra/test.xm is not assets/test.xm"
+e2e_expect_eq "/usr/bin/kelvra" demo_desktop "$(readlink "${data%/share/kelvra}/bin/kelvra")"
 
 # No set-user-id bit: an administrator grants it (dpkg-statoverride).
 if [ "$where" = installed ]; then

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The desktop's view of the package: the menu entry and the AppStream
-# metainfo pass their validators without a remark; the entry starts the
-# fullscreen-on-the-desktop program in the data directory that holds
-# test.xm, with the icon kelvra, in the games menu; the icons are the three
-# hicolor sizes, the largest one cube_frame's picture at 0.5 rad itself.
+# metainfo pass their validators without a remark; the entry starts kelvra,
+# the fullscreen-on-the-desktop program (which finds test.xm from anywhere),
+# with the icon kelvra, in the games menu; the icons are the hicolor sizes,
+# what the build drew from the demo's frame, with their margin and outline,
+# and a scalable one.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/deb/common.sh"
 e2e_init deb_e2e_desktop_files
 e2e_need desktop-file-validate appstreamcli
-[ -x "$OUT/cube_frame" ] || e2e_fail "no $OUT/cube_frame"
+[ -x "$OUT/icon_check" ] || e2e_fail "no $OUT/icon_check"
 deb_need_built
 pkg=$E2E_TMP/pkg
 deb_unpack "$pkg"
@@ -30,25 +31,26 @@ key() {
         print substr($0, length(k) + 2) }' "$entry"
 }
 e2e_expect_eq "Name" Kelvra "$(key Name)"
-e2e_expect_eq "Exec" demo_desktop "$(key Exec)"
-e2e_expect_eq "Path" /usr/share/kelvra "$(key Path)"
+e2e_expect_eq "Exec" kelvra "$(key Exec)"
+[ -L "$pkg/usr/bin/$(key Exec)" ] || e2e_fail "no /usr/bin/$(key Exec)"
+e2e_expect_eq "Path" "" "$(key Path)"
 e2e_expect_eq "Terminal" false "$(key Terminal)"
-[ -f "$pkg$(key Path)/test.xm" ] || e2e_fail "Path $(key Path) holds no test.xm"
 [[ ";$(key Categories)" == *";Game;"* ]] || e2e_fail "Categories $(key Categories): not in the games menu"
 e2e_expect_eq "Icon" kelvra "$(key Icon)"
 grep -q '<launchable type="desktop-id">kelvra.desktop</launchable>' "$metainfo" ||
     e2e_fail "the metainfo does not launch kelvra.desktop"
 
-for size in 48 128 256; do
+for size in 16 24 32 48 64 128 256; do
     icon=$pkg/usr/share/icons/hicolor/${size}x$size/apps/kelvra.png
     [ -s "$icon" ] || e2e_fail "no ${size}x$size icon"
     e2e_expect_eq "${size}x$size icon: format and size" "PNG ${size}x$size" \
         "$(identify -format '%m %wx%h' "$icon")"
+    # The build's own drawing, pixel for pixel (transparency too).
+    e2e_compare "$OUT/icon/${size}x$size.pam" "$icon" "icon-$size" ||
+        e2e_fail "the ${size}x$size icon is not what icon_draw drew"
+    "$E2E_CONVERT" "$icon" "pam:$E2E_TMP/icon-$size.pam" || e2e_fail "cannot read the ${size}x$size icon"
+    "$OUT/icon_check" "$E2E_TMP/icon-$size.pam" >&2 || e2e_fail "the ${size}x$size icon"
 done
-"$OUT/cube_frame" 0.5 "$E2E_TMP/frame.ppm" || e2e_fail "cube_frame 0.5"
-"$E2E_CONVERT" "$E2E_TMP/frame.ppm" -crop 256x256+192+112 +repage "$E2E_TMP/expected.png"
-"$E2E_CONVERT" "$pkg/usr/share/icons/hicolor/256x256/apps/kelvra.png" -background black -flatten \
-    "$E2E_TMP/icon.png"
-e2e_compare "$E2E_TMP/expected.png" "$E2E_TMP/icon.png" icon-256 ||
-    e2e_fail "the 256x256 icon is not cube_frame's picture at 0.5 rad"
+svg=$pkg/usr/share/icons/hicolor/scalable/apps/kelvra.svg
+grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$svg" || e2e_fail "no scalable icon"
 e2e_pass

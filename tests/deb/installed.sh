@@ -4,16 +4,25 @@
 #   install   `apt-get install ./kelvra_*.deb ./kelvra-record_*.deb` pulls
 #             the dependencies from the archive (no recommends); the
 #             statoverride the manual gives makes demo_fullscreen
-#             set-user-id. Prints what the packages cost in installed size.
-#             Leaves the root for the cases below (ctest fixture deb_root).
-#   windowed  demo_windowed, started in /usr/share/kelvra on an Xvfb with its
-#             clock pinned at 20.5 s, shows cube_frame's picture for 20.5 s
-#             and ends at Escape as the demo does
+#             set-user-id; a normal user, "player", to run the programs.
+#             Prints what the packages cost in installed size. Leaves the
+#             root for the cases below (ctest fixture deb_root).
+#   windowed  demo_windowed, started by the user in their home directory on
+#             an Xvfb with its clock pinned at 20.5 s, shows cube_frame's
+#             picture for 20.5 s and ends at Escape as the demo does
+#   kelvra    the same of kelvra (on a 640x480 screen its picture is the
+#             frame itself); --help and --version
+#   module    `kelvra MODULE` plays MODULE (the samples SDL's disk driver
+#             gets are libopenmpt's decoding of that file, not test.xm's); a
+#             file that is no module gives "Sound load error"
+#   log_order kelvra and demo_windowed with standard output and standard
+#             error in one log: the lines in their order at Escape, and after
+#             SIGINT with the output through a pipe
 #   record    `demo_record --lossless` there: frame 1230 is cube_frame's
 #             picture at 20.5 s
 #   launcher  the menu entry's command, run as a launcher runs it (in its
-#             Path, no terminal, the session's environment), starts and
-#             finds the module
+#             Path, else the user's home, no terminal, the session's
+#             environment), starts and finds the module
 #   purge     `apt-get purge` leaves none of the packages' files, and the
 #             root goes
 # The programs run inside the root; the X server, the screenshots and the
@@ -34,14 +43,26 @@ in_root() {
     fresh_root_run "$DEB_CACHE" "$root" DEBIAN_FRONTEND=noninteractive "$@"
 }
 
-# demo_in_root NAME READING COMMAND: starts COMMAND (a shell line) in the
-# root on the test's display, without sound, its clock pinned at READING,
-# with no terminal (e2e_start: standard input from /dev/null).
+# The user who runs the programs, and their home.
+user=player
+home=/home/$user
+
+# demo_in_root NAME READING COMMAND [NAME=VALUE...]: starts COMMAND (a shell
+# line) in the root as the user, in their home directory, on the test's
+# display, without sound (or with the NAME=VALUEs), its clock pinned at
+# READING, with no terminal (e2e_start: standard input from /dev/null).
 demo_in_root() {
-    local name=$1 reading=$2
-    cp "$OUT/clock_shim.so" "$root/root/clock_shim.so" || e2e_fail "cannot copy the clock shim"
+    local name=$1 reading=$2 line=$3
+    shift 3
+    cp "$OUT/clock_shim.so" "$root$home/.clock_shim.so" || e2e_fail "cannot copy the clock shim"
     e2e_start "$name" fresh_root_run "$DEB_CACHE" "$root" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
-        KELVRA_CLOCK_READING="$reading" LD_PRELOAD=/root/clock_shim.so setsid -w bash -c "$3"
+        "$@" KELVRA_CLOCK_READING="$reading" LD_PRELOAD="$home/.clock_shim.so" \
+        setsid -w runuser -u "$user" -- bash -c "cd && $line"
+}
+
+# as_user COMMAND: a shell line run in the root as the user, in their home.
+as_user() {
+    in_root runuser -u "$user" -- bash -c "cd && $1"
 }
 
 # shows_frame NAME ID READING: window ID shows cube_frame's picture for
@@ -109,6 +130,7 @@ install)
             "$(in_root dpkg-query -W -f '${Status}' "$p")"
     done
     in_root dpkg -L "${DEB_PACKAGES[@]}" >"$DEB_DIR/root-files.txt" || e2e_fail "dpkg -L failed"
+    in_root useradd -m -s /bin/bash "$user" || e2e_fail "cannot add the user $user"
 
     # The administrator's grant, as the manual page gives it, and its removal.
     in_root dpkg-statoverride --update --add root root 4755 /usr/bin/demo_fullscreen ||
@@ -121,14 +143,75 @@ install)
         "with kelvra-record $both_n packages, $((both_kib / 1024)) MiB" \
         "(the recorder adds $((both_n - demo_n)) packages, $(((both_kib - demo_kib) / 1024)) MiB)"
     ;;
-windowed)
+windowed | kelvra)
     root=$(deb_root)
-    e2e_xvfb 24
-    demo_in_root windowed 20.5 'cd /usr/share/kelvra && exec timeout 60 demo_windowed'
+    # At 640x480 the desktop program's picture is the frame, unscaled.
+    E2E_GEOMETRY=640x480 e2e_xvfb 24
+    demo_in_root "$case" 20.5 "exec timeout 60 ${case/windowed/demo_windowed}"
     id=$(e2e_wait_window Kelvra 20) ||
-        e2e_fail "no window; demo_windowed said: $(cat "$E2E_TMP/windowed.err")"
-    shows_frame windowed "$id" 20.5
-    ends_at_escape windowed "$id"
+        e2e_fail "no window; $case said: $(cat "$E2E_TMP/$case.err")"
+    shows_frame "$case" "$id" 20.5
+    ends_at_escape "$case" "$id"
+    if [ "$case" = kelvra ]; then
+        e2e_expect_eq "kelvra --version" "kelvra (Kelvra) $DEB_VERSION" "$(as_user 'kelvra --version')"
+        as_user 'kelvra --help' | grep -qx 'Usage: kelvra \[MODULE\]' || e2e_fail "kelvra --help"
+    fi
+    ;;
+module)
+    root=$(deb_root)
+    module=$root$home/other.xm
+    demo_other_module "$root/usr/share/kelvra/test.xm" "$module" || e2e_fail "cannot make other.xm"
+    "$OUT/module_decode" "$module" 1 "$E2E_TMP/other.raw" &&
+        "$OUT/module_decode" "$SRC/assets/test.xm" 1 "$E2E_TMP/test.raw" ||
+        e2e_fail "module_decode failed"
+    bytes=$((44100 * 4)) # one second
+    cmp -s -n "$bytes" "$E2E_TMP/test.raw" "$E2E_TMP/other.raw" &&
+        e2e_fail "other.xm's first second sounds like test.xm's"
+    E2E_GEOMETRY=640x480 e2e_xvfb 24
+    raw=$root$home/audio.raw
+    rm -f "$raw"
+    # The picture's clock pinned, the sound's real: the disk driver paces at
+    # real time.
+    demo_in_root module 3.25 "exec timeout 60 kelvra other.xm" SDL_AUDIODRIVER=disk \
+        SDL_DISKAUDIOFILE="$home/audio.raw"
+    id=$(e2e_wait_window Kelvra 20) || e2e_fail "no window; kelvra said: $(cat "$E2E_TMP/module.err")"
+    for ((i = 0; i < 200; i++)); do
+        [ "$(stat -c %s "$raw" 2>/dev/null || echo 0)" -ge $((bytes + 8 * 4096)) ] && break
+        sleep 0.05
+    done
+    ends_at_escape module "$id"
+    demo_expect_played "$raw" "$E2E_TMP/other.raw" "$bytes"
+    head -c 4096 /dev/urandom >"$root$home/noise.xm" && chmod 644 "$root$home/noise.xm"
+    as_user 'SDL_AUDIODRIVER=dummy kelvra noise.xm' >"$E2E_TMP/noise.out" 2>"$E2E_TMP/noise.err"
+    e2e_expect_eq "kelvra noise.xm: exit status" 1 "$?"
+    e2e_expect_file_eq "kelvra noise.xm: standard output" "$DEMO_BANNER"$'\n' "$E2E_TMP/noise.out"
+    e2e_expect_file_eq "kelvra noise.xm: standard error" "Sound load error"$'\n' "$E2E_TMP/noise.err"
+    rm -f "$raw" "$module" "$root$home/noise.xm"
+    ;;
+log_order)
+    root=$(deb_root)
+    E2E_GEOMETRY=640x480 e2e_xvfb 24
+    for program in kelvra demo_windowed; do
+        log=$root$home/log
+        rm -f "$log" "$root$home/int"
+        demo_in_root "$program-escape" 3.25 "exec timeout 60 $program >log 2>&1"
+        id=$(e2e_wait_window Kelvra 20) || e2e_fail "$program: no window: $(cat "$log")"
+        e2e_send_escape "$id"
+        e2e_expect_eq "$program at Escape: exit status" 1 "$(e2e_wait_exit "$E2E_PID" 20)"
+        e2e_expect_file_eq "$program: the log at Escape" \
+            "$DEMO_BANNER"$'\n'"Set up, starting demo"$'\n'"ptc_cleanup_callback()"$'\n' "$log"
+        # SIGINT, sent once the window shows (the test touches int), while
+        # the output goes through a pipe; timeout passes it on.
+        rm -f "$log"
+        demo_in_root "$program-sigint" 3.25 "{ timeout 60 $program 2>&1 & pid=\$!
+            until [ -e int ]; do sleep 0.05; done; kill -INT \$pid; wait \$pid; } | cat >log"
+        id=$(e2e_wait_window Kelvra 20) || e2e_fail "$program: no window: $(cat "$log")"
+        touch "$root$home/int"
+        e2e_wait_exit "$E2E_PID" 20 >/dev/null
+        e2e_expect_file_eq "$program: the log after SIGINT" \
+            "$DEMO_BANNER"$'\n'"Set up, starting demo"$'\n' "$log"
+    done
+    rm -f "$log" "$root$home/int"
     ;;
 record)
     root=$(deb_root)
@@ -155,7 +238,8 @@ launcher)
     # A launcher runs Exec (no field codes here) in Path, detached from any
     # terminal, with the session's environment.
     e2e_xvfb 24
-    demo_in_root launcher 20.5 "cd '$(key Path)' && exec timeout 60 $(key Exec)"
+    path=$(key Path)
+    demo_in_root launcher 20.5 "cd '${path:-.}' && exec timeout 60 $(key Exec)"
     id=$(e2e_wait_window Kelvra 20) ||
         e2e_fail "no window; $(key Exec) said: $(cat "$E2E_TMP/launcher.err")"
     grep -q 'Sound load error' "$E2E_TMP/launcher.err" && e2e_fail "$(key Exec) did not find test.xm"

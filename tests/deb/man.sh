@@ -41,7 +41,23 @@ has() {
 }
 has demo_fullscreen "dpkg-statoverride --update --add root root 4755 /usr/bin/demo_fullscreen" \
     "with the rights of the user who started it" "gives up root for good"
-has demo_console "cd /usr/share/kelvra && demo_console" "video group" SDL_AUDIODRIVER
+has demo_console /usr/share/kelvra/test.xm "video group" SDL_AUDIODRIVER
 has demo_record --fps --crf --lossless --help --version " -- " .mp4 .webm .mkv
-has demo_windowed "cd /usr/share/kelvra && demo_windowed" SDL_AUDIODRIVER DISPLAY
+has demo_windowed /usr/share/kelvra/test.xm SDL_AUDIODRIVER DISPLAY
+has kelvra "kelvra [MODULE]" "demo_desktop [MODULE]" --help --version /usr/share/kelvra/test.xm
+# SEE ALSO names the other pages, never the page itself; the desktop
+# program's page is kelvra's, named as kelvra.
+canon() { if [ "$1" = demo_desktop ]; then echo kelvra; else echo "$1"; fi; }
+for prog in $programs; do
+    see=$(sed -n '/^SEE ALSO$/,$p' "$E2E_TMP/$prog.txt" | tr '\n' ' ')
+    [ -n "$see" ] || e2e_fail "man $prog: no SEE ALSO"
+    for other in $programs; do
+        if [ "$(canon "$other")" = "$(canon "$prog")" ]; then
+            [[ $see == *"$other(1)"* ]] && e2e_fail "man $prog: SEE ALSO names itself ($other)"
+        else
+            [[ $see == *"$(canon "$other")(1)"* ]] ||
+                e2e_fail "man $prog: SEE ALSO does not name $(canon "$other")"
+        fi
+    done
+done
 e2e_pass

@@ -2,6 +2,12 @@
 // a fixed base second and gettimeofday() reads KELVRA_CLOCK_READING seconds
 // (e.g. "40.999999") past it, so the demo's packed clock shows exactly that
 // reading from the first frame on.
+// Under wine every Windows wall clock (GetSystemTime*AsFileTime, and the C
+// runtime's time and gettimeofday over them) reads clock_gettime's real-time
+// clocks, which are pinned at the same instant as gettimeofday: there the
+// demo sees the reading's fraction of a second. The other clocks (monotonic,
+// CPU time) stay real.
+#include <dlfcn.h>
 #include <sys/time.h>
 
 #include <cstdlib>
@@ -35,4 +41,17 @@ extern "C" int gettimeofday(struct timeval *tv, void *) noexcept {
     tv->tv_sec = clock_shim_base + seconds;
     tv->tv_usec = usec;
     return 0;
+}
+
+extern "C" int clock_gettime(clockid_t id, struct timespec *ts) noexcept {
+    if (id == CLOCK_REALTIME || id == CLOCK_REALTIME_COARSE) {
+        long seconds, usec;
+        clock_shim_reading(&seconds, &usec);
+        ts->tv_sec = clock_shim_base + seconds;
+        ts->tv_nsec = usec * 1000;
+        return 0;
+    }
+    using clock_fn = int (*)(clockid_t, struct timespec *);
+    static const auto real = reinterpret_cast<clock_fn>(dlsym(RTLD_NEXT, "clock_gettime"));
+    return real ? real(id, ts) : -1;
 }

@@ -72,7 +72,7 @@ demo_expect_quit_ending() {
 }
 
 # demo_expect_identity WINDOW PROGRAM: the names, the class, the process's
-# machine and the close protocol of PROGRAM's window.
+# machine, the close protocol and the icon of PROGRAM's window.
 demo_expect_identity() {
     local props
     props=$(xprop -id "$1")
@@ -84,4 +84,29 @@ demo_expect_identity() {
         e2e_fail "no client machine: $props"
     grep -qF 'WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW' <<<"$props" ||
         e2e_fail "no WM_DELETE_WINDOW: $props"
+    # The icon at the sizes task bars show: the build's up to 64x64.
+    e2e_expect_eq "_NET_WM_ICON's sizes" "16 24 32 48 64" \
+        "$(xprop -id "$1" _NET_WM_ICON | sed -n 's/.*Icon (\([0-9]*\) x \1):$/\1/p' | xargs)"
+}
+
+# demo_other_module FROM OUT: OUT becomes another tune, the module FROM at
+# another tempo (its default BPM, a 16-bit little-endian word at byte 78 of
+# the XM header), readable by anyone.
+demo_other_module() {
+    cp "$1" "$2" && printf '\xa0\x00' | dd of="$2" bs=1 seek=78 conv=notrunc status=none &&
+        chmod 644 "$2"
+}
+
+# demo_expect_played RAW REFERENCE BYTES: the sound output RAW (SDL's disk
+# driver's file) holds the first BYTES of REFERENCE (module_decode's), after
+# the silence the output plays from its open until the song starts (whole
+# buffers of 1024 frames).
+demo_expect_played() {
+    local skip=0
+    while [ "$skip" -lt "$3" ] && cmp -s -n 4096 -i "$skip:0" "$1" /dev/zero; do
+        skip=$((skip + 4096))
+    done
+    [ "$(stat -c %s "$1")" -ge $((skip + $3)) ] || e2e_fail "less than $3 bytes of sound played"
+    cmp -n "$3" -i "0:$skip" "$2" "$1" >&2 ||
+        e2e_fail "the sound played (after $skip bytes of silence) is not $(basename "$2")'s"
 }

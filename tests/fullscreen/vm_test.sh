@@ -150,10 +150,11 @@ check "centred: screen while it runs (cube_frame 0.25, centred)" same "${result[
 check "centred: status of the started process" 0 "${result[centred.status]:-}"
 check "centred: standard error" "ptc_cleanup_callback()" "$(cat "$d/centred.err")"
 
-# Killed: status 255; the banner (flushed before the fork) appears once.
+# Killed: status 255; the banner (flushed before the fork) appears once, and
+# the demo's process's line, written as it was printed, is kept.
 check "killed: mode while it runs" 640x480 "$(size_of "${result["killed.mode-during"]:-}")"
 check "killed: status of the started process" 255 "${result[killed.status]:-}"
-check "killed: standard output" "$DEMO_BANNER" "$(cat "$d/killed.out")"
+check "killed: standard output" "$DEMO_BANNER"$'\n'"Set up, starting demo" "$(cat "$d/killed.out")"
 check "killed: standard error" "" "$(cat "$d/killed.err")"
 
 # Signals: passed on to the demo's process, which ends by them; the started
@@ -164,7 +165,7 @@ for c in sigint sighup sigterm; do
     check "$c: the started process ended" "" "${result[$c.ended]:-}"
     check "$c: status of the started process" 255 "${result[$c.status]:-}"
     check "$c: demo processes left" none "${result[$c.left]:-}"
-    check "$c: standard output" "$DEMO_BANNER" "$(cat "$d/$c.out")"
+    check "$c: standard output" "$DEMO_BANNER"$'\n'"Set up, starting demo" "$(cat "$d/$c.out")"
     check "$c: standard error" "" "$(cat "$d/$c.err")"
 done
 

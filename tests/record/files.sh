@@ -3,8 +3,9 @@
 # old file's permission bits (and owner, as root), while its other hard
 # links keep the old data; a symbolic link is written through to its target
 # (relative to the link's directory, dangling or not); a directory or other
-# non-regular FILE is refused within a second, before any frame; a newline
-# in FILE stays inside the one line that names it.
+# non-regular FILE, or links that go round, are refused within a second,
+# before any frame; a newline in FILE stays inside the one line that names
+# it.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/record/common.sh"
 e2e_init record_e2e_files
@@ -48,7 +49,17 @@ if [ "$(id -u)" = 0 ]; then
     record owned.mkv
     e2e_expect_eq "owner and mode of a replaced file" "nobody nogroup 640" \
         "$(stat -c '%U %G %a' owned.mkv)"
-    echo "ok: owner kept"
+    # Where the owner cannot be kept, the file is kept with the mode, less
+    # set-user-id and set-group-id: they would give another user's rights.
+    [ -f "$OUT/no_chown.so" ] || e2e_fail "no $OUT/no_chown.so"
+    no_chown=$(e2e_preload_path "$OUT/no_chown.so") || e2e_fail "cannot preload the shim"
+    echo old >setuid.mkv
+    chown nobody:nogroup setuid.mkv && chmod 06755 setuid.mkv || e2e_fail "cannot chown"
+    LD_PRELOAD=$no_chown record setuid.mkv
+    is_recording setuid.mkv
+    e2e_expect_eq "owner and mode where no owner can be kept" "root root 755" \
+        "$(stat -c '%U %G %a' setuid.mkv)"
+    echo "ok: owner kept, or its rights dropped"
 else
     echo "not root: the owner is not checked"
 fi
@@ -78,19 +89,30 @@ echo "ok: symbolic links"
 mkdir dir.mp4 && echo old >dir.mp4/keep
 ln -s dir.mp4 link-to-dir.mp4
 mkfifo fifo.mp4
-for f in dir.mp4 link-to-dir.mp4 fifo.mp4; do
+ln -s loop2.mp4 loop1.mp4 && ln -s loop1.mp4 loop2.mp4
+ln -s looped looped
+# FILE, the reason after "cannot write FILE: "
+while read -r f why; do
     start=$(date +%s%N)
     timeout 300 "$OUT/demo_record" "$f" 2>"$E2E_TMP/err.txt"
     status=$?
     ms=$((($(date +%s%N) - start) / 1000000))
     e2e_expect_eq "$f: status ($(cat "$E2E_TMP/err.txt"))" 1 "$status"
-    e2e_expect_eq "$f: lines on stderr" 1 "$(wc -l <"$E2E_TMP/err.txt")"
-    grep -q "cannot write $f" "$E2E_TMP/err.txt" || e2e_fail "$f: $(cat "$E2E_TMP/err.txt")"
+    e2e_expect_eq "$f: the message" "demo_record: cannot write $f: $why" "$(cat "$E2E_TMP/err.txt")"
     ((ms < 1000)) || e2e_fail "$f: refused after $ms ms"
-done
+done <<'CASES'
+dir.mp4 Is a directory
+link-to-dir.mp4 Is a directory
+fifo.mp4 not a regular file
+loop1.mp4 Too many levels of symbolic links
+looped/new.mp4 Too many levels of symbolic links
+CASES
 e2e_expect_eq "the directory" old "$(cat dir.mp4/keep)"
 [ -p fifo.mp4 ] || e2e_fail "the fifo is gone"
-echo "ok: a directory or fifo refused"
+for l in loop1.mp4 loop2.mp4 looped; do
+    [ -L "$l" ] || e2e_fail "$l is no longer a symbolic link"
+done
+echo "ok: a directory, a fifo or a loop of links refused"
 
 # A newline in FILE: escaped in the one line.
 record $'two\nlines.mkv'

@@ -5,8 +5,10 @@
 # pipe); SIGKILL; a signal while the file's index is written. A reader of
 # stderr that has gone does not turn a success into a failure nor a
 # failure into a leftover file. Where the file system has no unnamed files
-# (no_tmpfile), a hidden name holds the recording: only SIGKILL leaves it,
-# and the next run removes it.
+# (no_tmpfile), a hidden name holds the recording: a SIGKILL leaves it only
+# if the recorder's guard process is killed too, and the next run removes
+# it. SIGKILL at the step that names the recording (strace's injection)
+# leaves nothing either.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/record/common.sh"
 e2e_init record_e2e_signals
@@ -106,7 +108,15 @@ LD_PRELOAD=$no_tmpfile timeout 300 "$OUT/demo_record" --fps 2 new.mkv 2>"$E2E_TM
     e2e_fail "named: $(cat "$E2E_TMP/err.txt")"
 expect_nothing_left "named" "demo.mp4 new.mkv test.xm"
 rm new.mkv
-for sig in TERM KILL; do
+# wait_hidden_gone: up to 5 s for the guard to remove a dead run's name.
+wait_hidden_gone() {
+    for ((i = 0; i < 100; i++)); do
+        ls -A | grep -q '^\.demo_record\.' || return 0
+        sleep 0.05
+    done
+}
+
+for sig in TERM KILL KILL_WITH_GUARD; do
     LD_PRELOAD=$no_tmpfile "$OUT/demo_record" demo.mp4 2>/dev/null &
     pid=$!
     for ((i = 0; i < 200; i++)); do
@@ -114,17 +124,52 @@ for sig in TERM KILL; do
         sleep 0.05
     done
     e2e_expect_eq "named: the hidden name" ".demo_record.$pid." "$(ls -A | grep -o '^\.demo_record\.[0-9]*\.')"
+    if [ "$sig" = KILL_WITH_GUARD ]; then
+        guard=$(pgrep -P "$pid") || e2e_fail "named: no guard process"
+        kill -KILL "$guard"
+        sig=KILL
+    fi
     kill "-$sig" "$pid"
     wait "$pid"
-    [ "$sig" = TERM ] && expect_nothing_left "named, SIGTERM"
+    [ -n "${guard:-}" ] && break
+    wait_hidden_gone
+    expect_nothing_left "named, SIG$sig"
 done
-# SIGKILL's leftover, once a minute old, goes with the next run; one of a
-# live process stays.
-stale=$(ls -A | grep '^\.demo_record\.') || e2e_fail "named: SIGKILL left nothing to remove"
+# SIGKILL's leftover where the guard died too, once a minute old, goes with
+# the next run; one of a live process stays.
+stale=$(ls -A | grep '^\.demo_record\.') ||
+    e2e_fail "named: SIGKILL with the guard left nothing to remove"
 touch -d '-2 minutes' "$stale"
 touch -d '-2 minutes' ".demo_record.$$.live"
 LD_PRELOAD=$no_tmpfile timeout 300 "$OUT/demo_record" --fps 2 new.mkv 2>"$E2E_TMP/err.txt" ||
     e2e_fail "named: $(cat "$E2E_TMP/err.txt")"
 expect_nothing_left "named, after SIGKILL and a new run" ".demo_record.$$.live demo.mp4 new.mkv test.xm"
 echo "ok: named partial files"
+
+# SIGKILL in the system call that names the recording: [shim] FILE CALL,
+# the status, the files then. A new FILE is named by linkat alone, so a kill
+# at rename never comes.
+e2e_need strace
+while read -r shim file call want files; do
+    dir=$(e2e_music_dir "naming_${shim}_${file}_$call") && cd "$dir" || e2e_fail "no dir"
+    echo old >demo.mp4
+    preload=()
+    [ "$shim" = no_tmpfile ] && preload=(-E "LD_PRELOAD=$no_tmpfile")
+    # LeakSanitizer cannot run under a tracer (sanitized builds).
+    ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 timeout 300 strace -o "$E2E_TMP/strace.txt" \
+        "${preload[@]}" -e "trace=$call" \
+        -e "inject=$call:signal=SIGKILL" "$OUT/demo_record" --fps 2 "$file" 2>"$E2E_TMP/err.txt"
+    status=$?
+    what="SIGKILL at $call ($shim, $file)"
+    e2e_expect_eq "$what: status ($(cat "$E2E_TMP/err.txt"))" "$want" "$status"
+    wait_hidden_gone
+    expect_nothing_left "$what" "${files//,/ }"
+done <<'CASES'
+tmpfile demo.mp4 rename 137 demo.mp4,test.xm
+tmpfile new.mp4 linkat 137 demo.mp4,test.xm
+tmpfile new.mp4 rename 0 demo.mp4,new.mp4,test.xm
+no_tmpfile demo.mp4 rename 137 demo.mp4,test.xm
+no_tmpfile new.mp4 rename 137 demo.mp4,test.xm
+CASES
+echo "ok: SIGKILL while the recording is named"
 e2e_pass

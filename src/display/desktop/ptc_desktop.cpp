@@ -3,11 +3,17 @@
 // the largest whole factor that fits, centred on black.
 //
 // Under a window manager the window asks for fullscreen (EWMH) before it is
-// mapped, and is created at the frame's size, which the manager restores
-// when fullscreen is left (F11). With no manager it is placed over the
-// primary monitor itself. Its size is followed through ConfigureNotify: the
-// next frame takes the new factor and place, and the window is cleared to
-// black first, so no stale picture stays in the borders.
+// mapped, and is created at the frame's size, which most managers restore
+// when fullscreen is left (F11); one that keeps the fullscreen size is asked
+// for the frame's size once the state has gone. Out of fullscreen the window
+// is never smaller than the frame (its minimum size). With no manager it is
+// placed over the primary monitor itself, and F11 moves it. Managers may
+// come and go during the run: the root's _NET_SUPPORTING_WM_CHECK and the
+// check window's destruction are watched, and F11 takes the way that works
+// at the time. Its size is followed through ConfigureNotify: the next frame
+// takes the new factor and place, and the window is cleared to black first,
+// so no stale picture stays in the borders. The picture, and so the images,
+// never grow beyond the screen's size, however large the window.
 //
 // As in the windowed kit, three shared images of the picture's scaled size
 // are used in turn, each written only after its completion has arrived; a
@@ -19,6 +25,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,10 +51,14 @@ struct ptc_desktop {
     Cursor cursor;
     int frame_width, frame_height;
     int window_width, window_height;  // as last configured
+    int screen_width, screen_height;  // the root's size, the bound of the images
+    bool screen_changed;              // the root's size to be read again
     ptc_rect monitor;                 // the primary monitor
     bool managed;                     // a window manager runs
-    bool fullscreen;                  // as last asked for
-    Atom net_wm_state, net_wm_state_fullscreen;
+    Window manager_check;             // its check window, watched for its end
+    bool fullscreen;                  // as last asked for, or as the manager last set it
+    bool leaving;                     // fullscreen left by F11, the window not yet resized
+    Atom net_wm_state, net_wm_state_fullscreen, net_supporting_wm_check;
     ptc_desktop_layout layout;  // of the images
     ptc_x11_image images[ptc_images];
     int next;  // the image the next frame goes into
@@ -79,19 +90,26 @@ Window ptc_window_property(Display *d, Window w, Atom property) {
 
 // True if an EWMH window manager runs: the root names its check window, and
 // that window names itself (a manager that died leaves a stale name, whose
-// window is gone: the error is caught here).
-bool ptc_has_window_manager(ptc_x11 *x) {
+// window is gone: the error is caught here). The window the root names, when
+// there is one, goes into *check and is watched: its destruction is the
+// manager's end, and a manager that names it on the root before naming it
+// in itself is seen once it has.
+bool ptc_has_window_manager(ptc_x11 *x, Window *check) {
     Display *d = x->display;
-    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    Window w = ptc_window_property(d, RootWindow(d, x->screen), check);
+    *check = None;
+    Atom atom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Window w = ptc_window_property(d, RootWindow(d, x->screen), atom);
     if (w == None) return false;
     XSync(d, False);
     ptc_probe_failed = false;
     XErrorHandler previous = XSetErrorHandler(ptc_probe_error);
-    Window self = ptc_window_property(d, w, check);
+    Window self = ptc_window_property(d, w, atom);
+    XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
     XSync(d, False);
     XSetErrorHandler(previous);
-    return !ptc_probe_failed && self == w;
+    if (ptc_probe_failed) return false;
+    *check = w;
+    return self == w;
 }
 
 // The primary monitor (XRandR), else the first, else the whole screen.
@@ -135,6 +153,7 @@ void ptc_toggle_fullscreen() {
     ptc_desktop &s = ptc_state;
     Display *d = s.x.display;
     s.fullscreen = !s.fullscreen;
+    s.leaving = !s.fullscreen;
     if (s.managed) {
         XEvent e = {};
         e.xclient.type = ClientMessage;
@@ -151,6 +170,126 @@ void ptc_toggle_fullscreen() {
     ptc_rect r = s.fullscreen ? s.monitor : ptc_normal_place();
     XMoveResizeWindow(d, s.window, r.x, r.y, static_cast<unsigned>(r.width),
                       static_cast<unsigned>(r.height));
+    s.leaving = false;
+    // With no manager the state is the window's own to keep: one that starts
+    // later reads it and adopts the window as it is.
+    XChangeProperty(d, s.window, s.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&s.net_wm_state_fullscreen),
+                    s.fullscreen ? 1 : 0);
+}
+
+// True if the window's _NET_WM_STATE holds fullscreen.
+bool ptc_state_is_fullscreen() {
+    ptc_desktop &s = ptc_state;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(s.x.display, s.window, s.net_wm_state, 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && type == XA_ATOM && format == 32) {
+        auto *atoms = reinterpret_cast<unsigned long *>(data);
+        for (unsigned long i = 0; i < count; i++)
+            found = found || atoms[i] == s.net_wm_state_fullscreen;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+// The window's size now, as the server has it (a round trip; the last
+// ConfigureNotify may not have come yet). False if it cannot be read.
+bool ptc_window_size(int *width, int *height) {
+    const ptc_desktop &s = ptc_state;
+    Window root;
+    int x, y;
+    unsigned w, h, border, depth;
+    if (!XGetGeometry(s.x.display, s.window, &root, &x, &y, &w, &h, &border, &depth)) return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+// True if the window covers the monitor.
+bool ptc_covers_monitor() {
+    const ptc_desktop &s = ptc_state;
+    int width, height;
+    return ptc_window_size(&width, &height) && width >= s.monitor.width &&
+           height >= s.monitor.height;
+}
+
+Bool ptc_is_manager_event(Display *, XEvent *e, XPointer) {
+    const ptc_desktop &s = ptc_state;
+    switch (e->type) {
+        case PropertyNotify:
+            return e->xproperty.window == s.window ||
+                   e->xproperty.window == RootWindow(s.x.display, s.x.screen) ||
+                   (s.manager_check != None && e->xproperty.window == s.manager_check);
+        case DestroyNotify:
+            return s.manager_check != None && e->xdestroywindow.window == s.manager_check;
+        case ConfigureNotify:
+            return e->xconfigure.window == RootWindow(s.x.display, s.x.screen);
+        case MapNotify:
+        case UnmapNotify:
+        case ReparentNotify:
+        case GravityNotify:
+            return e->xany.window == s.window;  // nothing to do, but not left queued
+        default:
+            return False;
+    }
+}
+
+// The window manager's coming and going, and the state it gives the window.
+// A manager announces itself on the root (_NET_SUPPORTING_WM_CHECK) and its
+// end destroys its check window; F11 then takes the way that works now. A
+// manager that keeps the fullscreen size on leaving (icewm) is asked for the
+// window's normal place once the state has gone.
+void ptc_follow_manager() {
+    ptc_desktop &s = ptc_state;
+    Display *d = s.x.display;
+    bool recheck = false, state_changed = false;
+    XEvent e;
+    while (XCheckIfEvent(d, &e, ptc_is_manager_event, nullptr)) {
+        if (e.type == DestroyNotify) recheck = true;
+        if (e.type == ConfigureNotify) s.screen_changed = true;
+        if (e.type != PropertyNotify) continue;
+        if (e.xproperty.window == s.window && e.xproperty.atom == s.net_wm_state)
+            state_changed = true;
+        else if (e.xproperty.window != s.window && e.xproperty.atom == s.net_supporting_wm_check)
+            recheck = true;  // on the root or on the check window
+    }
+    if (recheck) {
+        s.managed = ptc_has_window_manager(&s.x, &s.manager_check);
+        // A manager that ends cleanly may leave the window at its normal
+        // size, one that dies leaves it as it was: without one, the window's
+        // size tells its state.
+        if (!s.managed) s.fullscreen = ptc_covers_monitor();
+    }
+    if (!state_changed || !s.managed) return;
+    s.fullscreen = ptc_state_is_fullscreen();
+    if (s.fullscreen || !s.leaving) return;
+    s.leaving = false;
+    ptc_rect r = ptc_normal_place();
+    int width, height;
+    if (ptc_window_size(&width, &height) && (width != r.width || height != r.height))
+        XMoveResizeWindow(d, s.window, r.x, r.y, static_cast<unsigned>(r.width),
+                          static_cast<unsigned>(r.height));
+}
+
+// The root's size (XRandR changes it), when it may have changed: nothing
+// beyond it can show, so it bounds the images whatever the window's size.
+void ptc_read_screen_size() {
+    ptc_desktop &s = ptc_state;
+    if (!s.screen_changed) return;
+    s.screen_changed = false;
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    if (XGetGeometry(s.x.display, RootWindow(s.x.display, s.x.screen), &root, &x, &y, &width,
+                     &height, &border, &depth)) {
+        s.screen_width = static_cast<int>(width);
+        s.screen_height = static_cast<int>(height);
+    }
 }
 
 // The images for the window's present size, made anew when the picture's
@@ -164,8 +303,10 @@ void ptc_follow_size() {
         s.window_width = e.xconfigure.width;
         s.window_height = e.xconfigure.height;
     }
+    ptc_read_screen_size();
     ptc_desktop_layout l =
-        ptc_desktop_layout_for(s.window_width, s.window_height, s.frame_width, s.frame_height);
+        ptc_desktop_layout_bounded(s.window_width, s.window_height, s.frame_width, s.frame_height,
+                                   s.screen_width, s.screen_height);
     const ptc_desktop_layout &o = s.layout;
     if (l.k == o.k && l.x == o.x && l.y == o.y && l.src_x == o.src_x && l.src_y == o.src_y &&
         l.width == o.width && l.height == o.height)
@@ -194,31 +335,42 @@ int ptc_open_display(const char *title, int width, int height) {
     if (!ptc_x11_open(&s.x)) return 0;
     Display *d = s.x.display;
     s.monitor = ptc_primary_monitor(&s.x);
-    s.managed = ptc_has_window_manager(&s.x);
+    s.managed = ptc_has_window_manager(&s.x, &s.manager_check);
+    // The manager's coming and going shows on the root, and the screen's
+    // size in its configuration.
+    XSelectInput(d, RootWindow(d, s.x.screen), PropertyChangeMask | StructureNotifyMask);
+    s.screen_changed = true;
+    ptc_read_screen_size();
     s.fullscreen = true;
     ptc_rect r = s.managed ? ptc_normal_place() : s.monitor;
     s.window_width = r.width;
     s.window_height = r.height;
-    s.layout = ptc_desktop_layout_for(r.width, r.height, width, height);
+    s.layout = ptc_desktop_layout_bounded(r.width, r.height, width, height, s.screen_width,
+                                          s.screen_height);
     if (!ptc_x11_make_images(&s.x, s.images, ptc_images, s.layout.width, s.layout.height)) {
         ptc_x11_close(&s.x);
         return 0;
     }
 
-    s.window = ptc_x11_create_window(&s.x, title, r.x, r.y, r.width, r.height, StructureNotifyMask);
+    s.window = ptc_x11_create_window(&s.x, title, r.x, r.y, r.width, r.height,
+                                     StructureNotifyMask | PropertyChangeMask);
     XSizeHints *hints = XAllocSizeHints();
     if (hints) {
-        // Our own place, not one the manager picks, when there is none.
-        hints->flags = USPosition | USSize;
+        // Our own place, not one the manager picks, when there is none; out
+        // of fullscreen, never smaller than the frame (nor than the monitor).
+        hints->flags = USPosition | USSize | PMinSize;
         hints->x = r.x;
         hints->y = r.y;
         hints->width = r.width;
         hints->height = r.height;
+        hints->min_width = std::min(width, s.monitor.width);
+        hints->min_height = std::min(height, s.monitor.height);
         XSetWMNormalHints(d, s.window, hints);
         XFree(hints);
     }
     s.net_wm_state = XInternAtom(d, "_NET_WM_STATE", False);
     s.net_wm_state_fullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    s.net_supporting_wm_check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     // Set before mapping, so the window opens fullscreen.
     XChangeProperty(d, s.window, s.net_wm_state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&s.net_wm_state_fullscreen), 1);
@@ -234,6 +386,7 @@ int ptc_present_frame(const uint32_t *pixels) {
     ptc_desktop &s = ptc_state;
     if (!s.x.display) return 1;
     ptc_follow_size();
+    ptc_follow_manager();
     const ptc_desktop_layout &l = s.layout;
     ptc_x11_image *img = &s.images[s.next];
     s.next = (s.next + 1) % ptc_images;

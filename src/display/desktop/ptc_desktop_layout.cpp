@@ -28,3 +28,13 @@ ptc_desktop_layout ptc_desktop_layout_for(int window_width, int window_height, i
     ptc_desktop_axis(window_height, frame_height, l.k, &l.y, &l.src_y, &l.height);
     return l;
 }
+
+ptc_desktop_layout ptc_desktop_layout_bounded(int window_width, int window_height, int frame_width,
+                                              int frame_height, int bound_width, int bound_height) {
+    int width = std::min(window_width, bound_width);
+    int height = std::min(window_height, bound_height);
+    ptc_desktop_layout l = ptc_desktop_layout_for(width, height, frame_width, frame_height);
+    l.x += (window_width - width) / 2;
+    l.y += (window_height - height) / 2;
+    return l;
+}

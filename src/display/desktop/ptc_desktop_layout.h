@@ -14,3 +14,10 @@ struct ptc_desktop_layout {
 // frame_height frame (all > 0).
 ptc_desktop_layout ptc_desktop_layout_for(int window_width, int window_height, int frame_width,
                                           int frame_height);
+
+// As ptc_desktop_layout_for, but the picture no larger than bound_width x
+// bound_height (> 0: what the screen can show): in a window larger than that
+// (X allows 32767x32767) the picture takes the factor the bound allows,
+// centred in the window, so its images never outgrow the screen.
+ptc_desktop_layout ptc_desktop_layout_bounded(int window_width, int window_height, int frame_width,
+                                              int frame_height, int bound_width, int bound_height);

@@ -25,6 +25,7 @@
 #include <ctime>
 
 #include "ptc_screen.h"
+#include "ptc_x11_icon.h"
 
 namespace {
 
@@ -187,6 +188,20 @@ void ptc_x11_free_image(ptc_x11 *x, ptc_x11_image *img) {
     *img = ptc_x11_image{};
 }
 
+// The icon task bars and window switchers show (_NET_WM_ICON: the sizes the
+// build drew from the demo's frame). A format-32 property is passed as longs.
+void ptc_x11_set_icon(Display *d, Window w) {
+    auto *icon = static_cast<long *>(malloc(ptc_x11_icon_length * sizeof(long)));
+    if (!icon) return;  // a window without an icon still works
+    for (size_t i = 0; i < ptc_x11_icon_length; i++)
+        icon[i] = static_cast<long>(ptc_x11_icon[i]);
+    Atom net_wm_icon = XInternAtom(d, "_NET_WM_ICON", False);
+    XChangeProperty(d, w, net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(icon),
+                    static_cast<int>(ptc_x11_icon_length));
+    free(icon);
+}
+
 }  // namespace
 
 bool ptc_x11_open(ptc_x11 *x) {
@@ -299,6 +314,7 @@ Window ptc_x11_create_window(ptc_x11 *x, const char *title, int left, int top, i
             XFree(machine.value);
         }
     }
+    ptc_x11_set_icon(d, w);
     // A close button then asks instead of killing the connection.
     XSetWMProtocols(d, w, &x->wm_delete_window, 1);
     XSelectInput(d, w, KeyPressMask | event_mask);
