@@ -9,7 +9,7 @@
 deps_readme=(g++ cmake libgtest-dev git)
 # Configure and build the programs and tools.
 deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev libxxf86vm-dev
-    libxrandr-dev libopenmpt-dev libsdl2-dev)
+    libxrandr-dev libdrm-dev libopenmpt-dev libsdl2-dev)
 # demo_record (./demo.sh record, and the tests, which build it).
 deps_record=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 # ./demo.sh without a display: a private Xvfb, the screenshot, the music file.
@@ -40,7 +40,8 @@ command -v npm >/dev/null 2>&1 || deps_web_test+=(npm)
 # tools/make_pictures.sh
 deps_pictures=(imagemagick)
 # ./test.sh: the tests and benchmarks (on top of deps_build). git and
-# debootstrap make the fresh root; qemu, cpio and the decompressors the VM;
+# debootstrap make the fresh root; qemu, cpio and the decompressors the VM
+# (kmod the load order of its DRM modules);
 # strace holds a system call for the lost-server tests; shfmt checks the
 # scripts' format; XFixes reads the pointer's cursor, RENDER scales in the
 # server for the desktop benchmark; lintian, desktop-file-utils, appstream
@@ -49,7 +50,7 @@ deps_pictures=(imagemagick)
 # when fullscreen is left.
 deps_test=(libgtest-dev libbenchmark-dev clang-format shfmt xvfb xdotool faketime x11-apps
     x11-utils imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
-    xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd git ffmpeg
+    xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd kmod git ffmpeg
     openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev procps lintian
     desktop-file-utils appstream man-db icewm)
 deps_test+=(fusefat dosfstools)

@@ -40,7 +40,7 @@ done
 
 # The promised files, whatever CMake installs.
 must=(kelvra:/usr/bin/kelvra kelvra:/usr/bin/demo_windowed kelvra:/usr/bin/demo_desktop
-    kelvra:/usr/bin/demo_fullscreen kelvra:/usr/share/kelvra/test.xm
+    kelvra:/usr/bin/demo_fullscreen kelvra:/usr/bin/demo_console kelvra:/usr/share/kelvra/test.xm
     kelvra:/usr/share/applications/kelvra.desktop
     kelvra:/usr/share/metainfo/org.example.kelvra.metainfo.xml
     kelvra:/usr/share/icons/hicolor/scalable/apps/kelvra.svg kelvra:/usr/share/doc/kelvra/README.md.gz

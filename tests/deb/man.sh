@@ -2,8 +2,8 @@
 # Every program in the packages has a manual page, and every page renders
 # without a warning from man (groff's and man's own), with the sections a
 # user looks for. The fullscreen program's page says how an administrator
-# makes it set-user-id and what it then does; the recorder's lists its
-# options.
+# makes it set-user-id and what it then does; the console program's names
+# the group it needs; the recorder's lists its options.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/deb/common.sh"
 e2e_init deb_e2e_man
@@ -41,6 +41,7 @@ has() {
 }
 has demo_fullscreen "dpkg-statoverride --update --add root root 4755 /usr/bin/demo_fullscreen" \
     "with the rights of the user who started it" "gives up root for good"
+has demo_console /usr/share/kelvra/test.xm "video group" SDL_AUDIODRIVER
 has demo_record --fps --crf --lossless --help --version " -- " .mp4 .webm .mkv
 has demo_windowed /usr/share/kelvra/test.xm SDL_AUDIODRIVER DISPLAY
 has kelvra "kelvra [MODULE]" "demo_desktop [MODULE]" --help --version /usr/share/kelvra/test.xm

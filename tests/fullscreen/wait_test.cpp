@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-#include "ptc_fullscreen_logic.h"
+#include "ptc_guard.h"
 #include "test_case.h"
 
 namespace {
@@ -72,14 +72,14 @@ TEST_P(FullscreenWaitStatus, OfTheStartedProcess) {
         usleep(20000);
         kill(pid, SIGKILL);
     }
-    EXPECT_EQ(ptc_fullscreen_wait(pid), c.status);
+    EXPECT_EQ(ptc_guard_wait(pid), c.status);
     EXPECT_EQ(waitpid(pid, nullptr, 0), pid) << "the wait must leave the child to be reaped here";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, FullscreenWaitStatus, testing::ValuesIn(wait_cases), test_case_name);
 
 TEST(FullscreenWait, NoSuchChild) {
-    EXPECT_EQ(ptc_fullscreen_wait(getpid()), 255);
+    EXPECT_EQ(ptc_guard_wait(getpid()), 255);
 }
 
 // The started process's part after the fork, with a real demo stand-in: the
@@ -123,11 +123,11 @@ pid_t start_pair(const signal_case &c, int fd) {
     if (started != 0) return started;
     setpgid(0, 0);
     if (c.hup_ignored) signal(SIGHUP, SIG_IGN);
-    ptc_fullscreen_signals saved;
-    ptc_fullscreen_signals_catch(&saved);
+    ptc_guard_signals saved;
+    ptc_guard_signals_catch(&saved);
     pid_t demo = fork();
     if (demo == 0) {
-        ptc_fullscreen_signals_restore(&saved);
+        ptc_guard_signals_restore(&saved);
         pid_t self = getpid();
         if (write(fd, &self, sizeof self) != sizeof self) _exit(98);
         if (c.sig == 0) _exit(0);
@@ -135,7 +135,7 @@ pid_t start_pair(const signal_case &c, int fd) {
             pause();
     }
     if (demo < 0) _exit(97);
-    ptc_fullscreen_wait_then_exit(demo, &saved, restore_under_signals, &fd);
+    ptc_guard_wait_then_exit(demo, &saved, restore_under_signals, &fd);
 }
 
 // Reads `size` bytes, waiting 10 s at most: false when they do not come.

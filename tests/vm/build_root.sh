@@ -5,11 +5,13 @@
 #                  uncompressed newc cpio (booted as the initramfs)
 #   DIR/root.pkgs  the packages it was built with; wanting one more rebuilds it
 #   DIR/vmlinuz    a Debian kernel, DIR/evdev.ko its input event module
+#   DIR/drm/       its DRM modules for bochs and virtio-gpu, and in
+#                  DIR/drm/order their names in the order they load
 # The root also gets the packages that hold the shared libraries of each
 # PROGRAM given, so that the programs built here run there unchanged.
 #
 # Usage: build_root.sh DIR [PROGRAM...]
-# Building needs root, debootstrap, cpio, apt-get, dpkg-deb (the packages come
+# Building needs root, debootstrap, cpio, apt-get, dpkg-deb, kmod (the packages come
 # from the first mirror in this machine's apt configuration); a cache that is
 # already complete needs none of them. Exits 3 when something must be built
 # and this is not root. A failed build leaves only its log in DIR.
@@ -28,7 +30,7 @@ need_root() {
 # Work directories, removed whatever happens. debootstrap's target lies
 # outside DIR: debootstrap refuses a path with a space.
 work=()
-trap 'rm -rf "${work[@]}" "$dir/root.cpio.tmp" "$dir/vmlinuz.tmp" "$dir/evdev.ko.tmp"' EXIT
+trap 'rm -rf "${work[@]}" "$dir/root.cpio.tmp" "$dir/vmlinuz.tmp" "$dir/evdev.ko.tmp" "$dir/drm.tmp"' EXIT
 
 . "$(dirname "$0")/../e2e/apt_mirror.sh"
 
@@ -93,7 +95,7 @@ if [ ! -s "$dir/root.cpio" ] ||
     rm -rf "$root"
 fi
 
-if [ ! -s "$dir/vmlinuz" ] || [ ! -s "$dir/evdev.ko" ]; then
+if [ ! -s "$dir/vmlinuz" ] || [ ! -s "$dir/evdev.ko" ] || [ ! -s "$dir/drm/order" ]; then
     need_root "the kernel"
     # The real kernel package behind the metapackage.
     kpkg=$(apt-cache depends linux-image-amd64 2>/dev/null |
@@ -124,7 +126,27 @@ if [ ! -s "$dir/vmlinuz" ] || [ ! -s "$dir/evdev.ko" ]; then
     *.zst) zstd -dcq "$ko" >"$dir/evdev.ko.tmp" ;;
     *) cp "$ko" "$dir/evdev.ko.tmp" ;;
     esac
+    # The DRM drivers and what they need, in load order (kmod resolves it;
+    # the VM has no depmod run for it).
+    kver=$(ls "$ktmp/x/lib/modules")
+    depmod -b "$ktmp/x" "$kver"
+    rm -rf "$dir/drm.tmp"
+    mkdir "$dir/drm.tmp"
+    modprobe -d "$ktmp/x" -S "$kver" --show-depends -a bochs virtio-gpu virtio_pci |
+        awk '$1 == "insmod" { print $2 }' | awk '!seen[$0]++' | while read -r m; do
+        n=$(basename "$m")
+        n=${n%.xz}
+        n=${n%.zst}
+        case $m in
+        *.xz) xz -dc "$m" >"$dir/drm.tmp/$n" ;;
+        *.zst) zstd -dcq "$m" >"$dir/drm.tmp/$n" ;;
+        *) cp "$m" "$dir/drm.tmp/$n" ;;
+        esac
+        echo "$n" >>"$dir/drm.tmp/order"
+    done
     mv "$dir/vmlinuz.tmp" "$dir/vmlinuz"
     mv "$dir/evdev.ko.tmp" "$dir/evdev.ko"
+    rm -rf "$dir/drm"
+    mv "$dir/drm.tmp" "$dir/drm"
     rm -rf "$ktmp"
 fi

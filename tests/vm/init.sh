@@ -1,7 +1,7 @@
 #!/bin/bash
-# /init of the fullscreen test VM: mounts what Xorg needs, starts Xorg with
-# the vesa driver on :0, runs /kelvra/cases.sh as root with DISPLAY=:0, and
-# powers off. It talks to the host over the second serial line (ttyS1): a
+# /init of the test VMs: mounts what Xorg needs, starts Xorg with the vesa
+# driver on :0 (unless /kelvra/vm.conf sets VM_XORG=no: the console's VM has
+# no X), runs /kelvra/cases.sh as root (with DISPLAY=:0), and powers off. It talks to the host over the second serial line (ttyS1): a
 # line "@@ WORDS" asks the host for something (a screendump, a key) or hands
 # it a result; the host answers each request with one line.
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -107,13 +107,17 @@ vm_xorg_stop() {
     wait "$VM_XORG_PID" 2>/dev/null
 }
 
-export DISPLAY=:0
-vm_xorg_start
+VM_XORG=yes
+[ -f /kelvra/vm.conf ] && . /kelvra/vm.conf
+if [ "$VM_XORG" = yes ]; then
+    export DISPLAY=:0
+    vm_xorg_start
+fi
 vm_say ready
 
 cd /kelvra
 . /kelvra/cases.sh
-vm_put xorg.log /var/log/Xorg.0.log
+[ "$VM_XORG" = yes ] && vm_put xorg.log /var/log/Xorg.0.log
 vm_say done
 echo o >/proc/sysrq-trigger
 sleep 60

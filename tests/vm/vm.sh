@@ -8,7 +8,7 @@
 #   vm_stop
 #
 # The VM runs tests/vm/init.sh as its /init, which starts Xorg (vesa, 640x480
-# among its modes) and sources /kelvra/cases.sh. Messages from the VM come
+# among its modes; not in a VM without X) and sources /kelvra/cases.sh. Messages from the VM come
 # over its second serial line; the first one (the console) goes to
 # DIR/serial.log. The monitor is driven through a pipe pair (no socket
 # client needed): vm_monitor, vm_screendump, vm_sendkey.
@@ -16,6 +16,12 @@
 
 VM_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 VM_PID=
+# The VM's graphics card and the kernel's options, as vm_boot passes them to
+# qemu; set them after sourcing for another machine. -device VGA,edid=off:
+# with EDID the vesa driver keeps only large modes; nomodeset keeps the
+# kernel's DRM drivers off the card that the vesa driver drives.
+VM_GPU=(-vga none -device VGA,edid=off)
+VM_KERNEL_ARGS=nomodeset
 VM_MON_PID=
 
 # vm_cache CACHE PROGRAM...: makes sure CACHE holds the root file system and
@@ -23,7 +29,9 @@ VM_MON_PID=
 vm_cache() {
     VM_CACHE=$1
     shift
-    bash "$VM_TOOLS/build_root.sh" "$VM_CACHE" "$@"
+    mkdir -p "$VM_CACHE"
+    # One build at a time: the VM tests run in parallel.
+    flock "$VM_CACHE/.lock" bash "$VM_TOOLS/build_root.sh" "$VM_CACHE" "$@"
 }
 
 # vm_stage DIR: starts an overlay tree at DIR/overlay with /init, the evdev
@@ -51,11 +59,10 @@ vm_boot() {
     rm -rf "$d/fifo" "$d/serial.log" "$d/mon.log"
     mkdir "$d/fifo"
     mkfifo "$d"/fifo/{ctl,mon}.{in,out}
-    # -device VGA,edid=off: with EDID the vesa driver keeps only large modes.
     qemu-system-x86_64 -accel tcg,thread=multi -cpu max -m 2048 -smp 2 \
-        -vga none -device VGA,edid=off -display none -nic none -no-reboot \
+        "${VM_GPU[@]}" -display none -nic none -no-reboot \
         -kernel "$VM_CACHE/vmlinuz" -initrd "$d/initrd.cpio" \
-        -append "console=ttyS0 nomodeset rdinit=/init panic=-1 quiet" \
+        -append "console=ttyS0 $VM_KERNEL_ARGS rdinit=/init panic=-1 quiet" \
         -serial "file:$d/serial.log" -serial "pipe:$d/fifo/ctl" -monitor "pipe:$d/fifo/mon" \
         </dev/null >"$d/qemu.log" 2>&1 &
     VM_PID=$!
@@ -93,9 +100,13 @@ vm_stop() {
 # is kept as DIR/NAME. Returns 1 on timeout or when qemu has ended.
 vm_next() {
     local -n vm_msg=$1
-    local limit=$((SECONDS + $2)) line file=
+    local limit=$((SECONDS + $2)) line file= partial=
     while ((SECONDS < limit)); do
+        # A read that times out in the middle of a line keeps what it got:
+        # the rest comes with the next one.
         if read -r -t 1 line <&"$VM_CTL_OUT"; then
+            line=$partial$line
+            partial=
             case $line in
             "@@= "*) [ -n "$file" ] && printf '%s\n' "${line#@@= }" >>"$file.b64" ;;
             "@@ put "*)
@@ -111,8 +122,9 @@ vm_next() {
                 return 0
                 ;;
             esac
-        elif ! kill -0 "$VM_PID" 2>/dev/null; then
-            return 1
+        else
+            partial+=$line
+            kill -0 "$VM_PID" 2>/dev/null || return 1
         fi
     done
     return 1

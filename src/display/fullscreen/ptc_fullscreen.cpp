@@ -31,6 +31,7 @@
 
 #include "ptc.h"
 #include "ptc_fullscreen_logic.h"
+#include "ptc_guard.h"
 #include "ptc_quit.h"
 #include "ptc_screen.h"
 
@@ -308,10 +309,10 @@ extern "C" int ptc_open_display(const char *, int width, int height) {
 
     // Whatever is buffered now would otherwise be written by both processes.
     fflush(nullptr);
-    ptc_fullscreen_signals signals;
-    ptc_fullscreen_signals_catch(&signals);
+    ptc_guard_signals signals;
+    ptc_guard_signals_catch(&signals);
     pid_t child = fork();
-    if (child <= 0) ptc_fullscreen_signals_restore(&signals);
+    if (child <= 0) ptc_guard_signals_restore(&signals);
     if (child < 0) {
         ptc_fullscreen_release(s);
         return 0;
@@ -324,7 +325,7 @@ extern "C" int ptc_open_display(const char *, int width, int height) {
     close(ConnectionNumber(s->display));
     // Standard output was flushed before the fork and nothing is written
     // after it.
-    ptc_fullscreen_wait_then_exit(child, &signals, ptc_fullscreen_restore_for, s);
+    ptc_guard_wait_then_exit(child, &signals, ptc_fullscreen_restore_for, s);
 }
 
 // Escape as a core key press (the keyboard is grabbed) or as a DGA key event.
