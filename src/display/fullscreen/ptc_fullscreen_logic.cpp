@@ -97,7 +97,7 @@ void ptc_fullscreen_signals_catch(ptc_fullscreen_signals *saved) {
     pthread_sigmask(SIG_BLOCK, &ending, &saved->mask);
     ptc_fullscreen_target.store(0);
     ptc_fullscreen_early.store(0);
-    struct sigaction pass_on {};
+    struct sigaction pass_on = {};
     pass_on.sa_handler = ptc_fullscreen_pass_on;
     pass_on.sa_mask = ending;
     pass_on.sa_flags = SA_RESTART;
