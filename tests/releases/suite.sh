@@ -34,8 +34,11 @@ root=$FRESH_ROOT
 fresh_root_host_ca "$root"
 based=$SECONDS
 log=$E2E_TMP/suite.log
+# Pseudo-terminals of the root's own first, for the tests that need a
+# terminal (the recorder's progress bar).
 fresh_root_run "$cache" "$root" NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt \
-    bash -c 'cd /root/kelvra &&
+    bash -c 'mount -t devpts -o newinstance,ptmxmode=0666 devpts /dev/pts &&
+    ln -sf pts/ptmx /dev/ptmx && cd /root/kelvra &&
     apt-get -q update && apt-get install -y -q --no-install-recommends ca-certificates &&
     update-ca-certificates && SECONDS=0 && ./demo.sh && echo "== demo.sh: $SECONDS s" &&
     SECONDS=0 && CI=true KELVRA_TEST_NAMES="$1" KELVRA_TEST_EXCLUDE_LABELS="^(root|slow)$" \
