@@ -12,10 +12,10 @@
 # or fill roots of one release from one cache hold ctest's RESOURCE_LOCK
 # kelvra_fresh_root: apt in two roots must not share the download directory
 # at once.
-FRESH_ROOT_RELEASE=${FRESH_ROOT_RELEASE:-$(. /etc/os-release && echo "${VERSION_CODENAME:-}")}
 #
 # A root's commands run in mount and PID namespaces of their own, so their
 # mounts and processes end with them, whatever happens.
+FRESH_ROOT_RELEASE=${FRESH_ROOT_RELEASE:-$(. /etc/os-release && echo "${VERSION_CODENAME:-}")}
 
 # fresh_root_check: skips the test where a fresh root cannot be made or
 # kept apart from the host.
@@ -82,7 +82,7 @@ fresh_root_make() {
         local base
         base=$(mktemp -d /var/tmp/kelvra-base-root.XXXXXX) && chmod 755 "$base" || exit 1
         debootstrap --variant=minbase --include="$(tr ' ' , <<<"${deps_readme[*]}")" \
-            "$release" "$base" "$mirror" $script </dev/null >"$cache/debootstrap.log" 2>&1 || {
+            "$release" "$base" "$mirror" ${script:+"$script"} </dev/null >"$cache/debootstrap.log" 2>&1 || {
             tail -n 30 "$cache/debootstrap.log" >&2
             rm -rf "$base"
             echo "debootstrap failed" >&2
@@ -106,13 +106,20 @@ fresh_root_make() {
         echo "cannot unpack the base root" >&2
         return 1
     }
+    # The root is of the release asked for (a cache is never another's).
+    local made
+    made=$(. "$root/etc/os-release" && echo "${VERSION_CODENAME:-}")
+    [ "$made" = "$release" ] || {
+        echo "the base root in $cache is of ${made:-no} release, not $release" >&2
+        return 1
+    }
     cp /etc/resolv.conf "$root/etc/resolv.conf"
 }
 
 # fresh_root_host_ca ROOT: the certificate authorities this machine trusts
-# beyond Debian's (a proxy's, say) trusted in ROOT too, for clients there
-# that check TLS (npm, with NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt);
-# run once ROOT has ca-certificates.
+# beyond Debian's (a proxy's, say) put where ROOT's update-ca-certificates
+# takes them in (installing ca-certificates runs it), for the clients there
+# that check TLS: npm, with NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt.
 fresh_root_host_ca() {
     local crts=(/usr/local/share/ca-certificates/*.crt)
     [ -e "${crts[0]}" ] || return 0
