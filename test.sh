@@ -3,6 +3,13 @@
 # build (out/, warnings as errors) and once under AddressSanitizer and
 # UndefinedBehaviorSanitizer (out/asan/). Ends with the tests that did not
 # run and why; with CI set, any such test fails the run.
+#
+# A part of the suite, chosen as ctest chooses (the tests' names are
+# AREA_KIND_CASE, their labels unit, e2e, slow, root), through:
+#   KELVRA_TEST_NAMES           ctest -R: the tests whose names match
+#   KELVRA_TEST_EXCLUDE_LABELS  ctest -LE: less those with a matching label
+#   KELVRA_TEST_SANITIZED=0     the plain build only
+# The end says which part ran; a part that holds no test fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
@@ -33,12 +40,18 @@ skip_reason() {
         END { if (!found) print "no reason given" }' "$1/Testing/Temporary/LastTest.log"
 }
 
+# The part of the suite to run, as ctest options.
+select=()
+[ -z "${KELVRA_TEST_NAMES:-}" ] || select+=(-R "$KELVRA_TEST_NAMES")
+[ -z "${KELVRA_TEST_EXCLUDE_LABELS:-}" ] || select+=(-LE "$KELVRA_TEST_EXCLUDE_LABELS")
+
 # run_tests DIR: runs ctest in DIR; adds the tests that did not run to
 # not_run ("DIR: TEST (Skipped): WHY").
 not_run=()
 run_tests() {
     local dir=$1 status=0 line name
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" | tee "$dir/ctest.out" || status=1
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${select[@]}" --no-tests=error |
+        tee "$dir/ctest.out" || status=1
     while read -r line; do
         name=${line% (*}
         not_run+=("$dir: $line: $(skip_reason "$dir" "$name")")
@@ -62,11 +75,17 @@ echo "== Windows program (out/kelvra-VERSION-windows-x64.zip)"
 build/windows.sh out -DKELVRA_WERROR=ON || status=1
 run_tests out || status=1
 
-echo "== sanitized build (out/asan/)"
-build out/asan -DKELVRA_SANITIZE=ON
-run_tests out/asan || status=1
+if [ "${KELVRA_TEST_SANITIZED:-1}" != 0 ]; then
+    echo "== sanitized build (out/asan/)"
+    build out/asan -DKELVRA_SANITIZE=ON
+    run_tests out/asan || status=1
+fi
 
 echo "== all tests done in $((SECONDS - start)) s"
+if [ ${#select[@]} -gt 0 ] || [ "${KELVRA_TEST_SANITIZED:-1}" = 0 ]; then
+    echo "== a part of the suite: ctest ${select[*]}" \
+        "$([ "${KELVRA_TEST_SANITIZED:-1}" = 0 ] && echo "(plain build only)")"
+fi
 if [ ${#not_run[@]} -eq 0 ]; then
     echo "== every test ran"
 else

@@ -27,7 +27,8 @@ add_subdirectory(src/demo)
 add_subdirectory(src/sound)
 add_subdirectory(src/display)
 
-add_executable(demo_web ${PROJECT_SOURCE_DIR}/src/demo/main.cpp)
+add_executable(demo_web ${PROJECT_SOURCE_DIR}/src/demo/main.cpp
+  ${PROJECT_SOURCE_DIR}/src/web/web_clock.cpp)
 target_link_libraries(demo_web PRIVATE demo_core ptc_web sound_web)
 # ASYNCIFY: main's loop blocks in present while the browser draws the page
 # and delivers input. Only direct calls lead to the two waits (FSOUND_Init's
@@ -39,8 +40,10 @@ target_link_libraries(demo_web PRIVATE demo_core ptc_web sound_web)
 target_link_options(demo_web PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS,ccall
-  -fexceptions --js-library ${PROJECT_SOURCE_DIR}/src/web/web_clock.js)
-set_property(TARGET demo_web APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/web/web_clock.js)
+  -fexceptions)
+# The page's clock must be the project's with every Emscripten.
+add_custom_command(TARGET demo_web POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DJS=$<TARGET_FILE:demo_web> -P ${PROJECT_SOURCE_DIR}/build/web_clock_check.cmake)
 
 set(web_site_files
   ${PROJECT_SOURCE_DIR}/src/web/index.html

@@ -62,6 +62,27 @@ deps_project_version() {
     sed -n 's/^project(kelvra VERSION \([^ )]*\).*/\1/p' "${1:-.}/CMakeLists.txt"
 }
 
+# deps_deb_version [DIR [OS_RELEASE]]: the version of the packages built on
+# this machine (or the one OS_RELEASE, an os-release file, describes): the
+# project's, for the Debian release they are built for: VERSION~debN
+# (VERSION_ID N), or VERSION~CODENAME for a release not out yet (testing
+# has no number). Each release gets its own build, and the newer release's
+# sorts above the older's: 1.0.0~deb12 < 1.0.0~deb13 < 1.0.0~forky.
+deps_deb_version() {
+    local version release
+    version=$(deps_project_version "${1:-.}")
+    release=$(
+        . "${2:-/etc/os-release}" || exit 1
+        if [ -n "${VERSION_ID:-}" ]; then
+            echo "deb$VERSION_ID"
+        else
+            echo "${VERSION_CODENAME:-}"
+        fi
+    )
+    [ -n "$version" ] && [ -n "$release" ] || return 1
+    echo "$version~$release"
+}
+
 # deps_web_driver OUT: the browser driver from npm (puppeteer-core, run on the
 # system's Chromium) in OUT/web-test/node_modules, at the versions that
 # tests/web/package-lock.json fixes; quick when they are there.

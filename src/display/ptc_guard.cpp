@@ -51,7 +51,7 @@ void ptc_guard_signals_catch(ptc_guard_signals *saved) {
     pthread_sigmask(SIG_BLOCK, &ending, &saved->mask);
     ptc_guard_target.store(0);
     ptc_guard_early.store(0);
-    struct sigaction pass_on {};
+    struct sigaction pass_on = {};
     pass_on.sa_handler = ptc_guard_pass_on;
     pass_on.sa_mask = ending;
     pass_on.sa_flags = SA_RESTART;

@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -85,14 +86,19 @@ __attribute__((format(printf, 1, 3))) static int record_out_fail(const char *wha
 // Keeps the sound encoder's lead-in (initial_padding, in its time base: the
 // first packets are stamped before 0) off the clock: a file's music starts
 // at 0 with its picture. With CodecDelay, Matroska stores each time plus the
-// delay, which players subtract; where nothing signals it, the lead-in
-// packets go (the first 23 ms of AAC then fade in). 0: leave packet out.
+// delay, which players subtract: the muxer of libavformat 61 (FFmpeg 7) and
+// later adds it itself, older ones (59, FFmpeg 5.1) leave it to us. Where
+// nothing signals it, the lead-in packets go (the first 23 ms of AAC then
+// fade in). 0: leave packet out.
+static const bool record_out_muxer_adds_delay = LIBAVFORMAT_VERSION_MAJOR >= 61;
 static int record_out_priming(const record_out *out, const AVCodecContext *encoder,
                               AVPacket *packet) {
     switch (out->priming) {
         case record_priming_codec_delay:
-            packet->pts += encoder->initial_padding;
-            packet->dts += encoder->initial_padding;
+            if (!record_out_muxer_adds_delay) {
+                packet->pts += encoder->initial_padding;
+                packet->dts += encoder->initial_padding;
+            }
             return 1;
         case record_priming_drop:
             return packet->pts + packet->duration > 0;
@@ -214,23 +220,55 @@ static int record_out_open_video(record_out *out, const AVCodec *codec, const re
     return 1;
 }
 
+// The sample rates and formats an encoder takes: n entries, or null for any.
+// libavcodec 61.13 (FFmpeg 7.1) answers through a query and deprecates the
+// codec's own lists, which later versions drop; older ones have only the lists.
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(61, 13, 100)
+static const void *record_out_supported(const AVCodec *codec, AVCodecConfig kind, int *n) {
+    const void *list = nullptr;
+    *n = 0;
+    if (avcodec_get_supported_config(nullptr, codec, kind, 0, &list, n) < 0 || *n <= 0)
+        return nullptr;
+    return list;
+}
+static const int *record_out_rates(const AVCodec *codec, int *n) {
+    return static_cast<const int *>(record_out_supported(codec, AV_CODEC_CONFIG_SAMPLE_RATE, n));
+}
+static const AVSampleFormat *record_out_formats(const AVCodec *codec, int *n) {
+    return static_cast<const AVSampleFormat *>(
+        record_out_supported(codec, AV_CODEC_CONFIG_SAMPLE_FORMAT, n));
+}
+#else
+static const int *record_out_rates(const AVCodec *codec, int *n) {
+    for (*n = 0; codec->supported_samplerates && codec->supported_samplerates[*n]; ++*n) {
+    }
+    return *n ? codec->supported_samplerates : nullptr;
+}
+static const AVSampleFormat *record_out_formats(const AVCodec *codec, int *n) {
+    for (*n = 0; codec->sample_fmts && codec->sample_fmts[*n] != AV_SAMPLE_FMT_NONE; ++*n) {
+    }
+    return *n ? codec->sample_fmts : nullptr;
+}
+#endif
+
 // The encoder's own rate if it takes ours, else 48 kHz or its first.
 static int record_out_pick_rate(const AVCodec *codec, int rate) {
-    if (!codec->supported_samplerates) return rate;
-    for (const int *r = codec->supported_samplerates; *r; r++)
-        if (*r == rate) return rate;
-    for (const int *r = codec->supported_samplerates; *r; r++)
-        if (*r == 48000) return 48000;
-    return codec->supported_samplerates[0];
+    int n;
+    const int *rates = record_out_rates(codec, &n);
+    if (!rates) return rate;
+    if (std::find(rates, rates + n, rate) != rates + n) return rate;
+    if (std::find(rates, rates + n, 48000) != rates + n) return 48000;
+    return rates[0];
 }
 
 // 16-bit samples if the encoder takes them (no conversion at all), else its
 // first format.
 static AVSampleFormat record_out_pick_format(const AVCodec *codec) {
-    if (!codec->sample_fmts) return AV_SAMPLE_FMT_S16;
-    for (const AVSampleFormat *f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; f++)
-        if (*f == AV_SAMPLE_FMT_S16) return AV_SAMPLE_FMT_S16;
-    return codec->sample_fmts[0];
+    int n;
+    const AVSampleFormat *formats = record_out_formats(codec, &n);
+    if (!formats || std::find(formats, formats + n, AV_SAMPLE_FMT_S16) != formats + n)
+        return AV_SAMPLE_FMT_S16;
+    return formats[0];
 }
 
 static int record_out_open_audio(record_out *out, const AVCodec *codec, const char *options,

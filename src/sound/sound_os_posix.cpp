@@ -28,7 +28,9 @@ int sound_os_open(const char *name) {
     // may no longer be allowed to change its group.
     if (swap_gid && setegid(rgid) != 0) return -1;
     if (swap_uid && seteuid(ruid) != 0) {
-        if (swap_gid) (void)setegid(egid);
+        // Failing to take the group back leaves the real user's, which
+        // grants less, never more: the open fails either way.
+        if (swap_gid && setegid(egid) != 0) return -1;
         return -1;
     }
     int fd = open(name, flags);

@@ -1,10 +1,13 @@
 # What the package tests share: the packages that deb_e2e_build made (in
 # $OUT/deb, once per test run), the files each must hold, and the fresh
-# Debian 12 root they are installed in by deb_e2e_install.
+# root of this machine's Debian release they are installed in by
+# deb_e2e_install.
 
 DEB_DIR=$OUT/deb
 . "$SRC/tools/deps.sh"
-DEB_VERSION=$(deps_project_version "$SRC")
+# The project's version, and the packages' (for this machine's release).
+DEB_PROJECT_VERSION=$(deps_project_version "$SRC")
+DEB_VERSION=$(deps_deb_version "$SRC")
 DEB_PACKAGES=(kelvra kelvra-record)
 DEB_CACHE=$OUT/fresh-root
 
@@ -15,7 +18,7 @@ deb_file() {
 
 # deb_need_built: fails the test unless both packages are there.
 deb_need_built() {
-    [ -n "$DEB_VERSION" ] || e2e_fail "no VERSION in $SRC/CMakeLists.txt"
+    [ -n "$DEB_VERSION" ] || e2e_fail "no VERSION in $SRC/CMakeLists.txt or no release in /etc/os-release"
     local p
     for p in "${DEB_PACKAGES[@]}"; do
         [ -s "$(deb_file "$p")" ] || e2e_fail "no $(deb_file "$p") (deb_e2e_build makes it)"

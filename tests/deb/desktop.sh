@@ -23,7 +23,13 @@ e2e_expect_eq "desktop-file-validate: status" 0 "$?"
 e2e_expect_file_eq "desktop-file-validate: remarks" "" "$E2E_TMP/validate.txt"
 appstreamcli validate --no-net --no-color "$metainfo" >"$E2E_TMP/appstream.txt" 2>&1
 e2e_expect_eq "appstreamcli validate: status $(cat "$E2E_TMP/appstream.txt")" 0 "$?"
-grep -E '^[EWI]: ' "$E2E_TMP/appstream.txt" && e2e_fail "appstreamcli validate has remarks"
+# The developer is written as AppStream 1.0 wants it (<developer>, its
+# <developer_name> deprecated), which AppStream 0.16 (Debian 12) does not
+# know yet: there, that one remark is expected.
+known=()
+appstreamcli --version | grep -q 'version: 0\.' && known=(-e 'unknown-tag developer$')
+grep -E '^[EWI]: ' "$E2E_TMP/appstream.txt" | grep -v "${known[@]:-^$}" &&
+    e2e_fail "appstreamcli validate has remarks"
 
 # key NAME: the value of NAME in the entry's [Desktop Entry] group.
 key() {

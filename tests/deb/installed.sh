@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The packages as a user gets them, in a fresh Debian 12 root that has only
-# the README's packages (tests/e2e/fresh_root_lib.sh), by case:
+# The packages as a user gets them, in a fresh root of this machine's
+# Debian release that has only the README's packages
+# (tests/e2e/fresh_root_lib.sh), by case:
 #   install   `apt-get install ./kelvra_*.deb ./kelvra-record_*.deb` pulls
 #             the dependencies from the archive (no recommends); the
 #             statoverride the manual gives makes demo_fullscreen

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the package's sources must agree with, by case:
 #   version     the CMake project's VERSION (the one place it is written),
-#               debian/changelog's latest entry and the built packages
+#               debian/changelog's latest entry, and the built packages'
+#               (VERSION~debN for this machine's release)
 #   build_deps  debian/control's Build-Depends and the package lists
 #               ./demo.sh deb installs (deps_build, deps_record, deps_deb)
 #   copyright   the installed copyright file: machine-readable, the
@@ -14,8 +15,12 @@ e2e_init "deb_e2e_$case"
 cd "$SRC" || e2e_fail "no $SRC"
 case $case in
 version)
-    [ -n "$DEB_VERSION" ] || e2e_fail "no VERSION in CMakeLists.txt's project()"
-    e2e_expect_eq "debian/changelog's version" "$DEB_VERSION" "$(dpkg-parsechangelog -S Version)"
+    [ -n "$DEB_PROJECT_VERSION" ] || e2e_fail "no VERSION in CMakeLists.txt's project()"
+    e2e_expect_eq "debian/changelog's version" "$DEB_PROJECT_VERSION" \
+        "$(dpkg-parsechangelog -S Version)"
+    release=$(. /etc/os-release && echo "${VERSION_ID:+deb$VERSION_ID}")
+    release=${release:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
+    e2e_expect_eq "the packages' version" "$DEB_PROJECT_VERSION~$release" "$DEB_VERSION"
     deb_need_built
     for p in "${DEB_PACKAGES[@]}"; do
         e2e_expect_eq "$p's version" "$DEB_VERSION" "$(dpkg-deb -f "$(deb_file "$p")" Version)"

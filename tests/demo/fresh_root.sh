@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The README's promise: on a fresh Debian 12 that has only the packages the
-# README names, a clone of the project runs ./demo.sh as root with no display
-# and no sound card: status 0, out/demo.png shows the cube, out/demo.wav is
+# The README's promise: on a fresh Debian of this machine's release that has
+# only the packages the README names, a clone of the project runs ./demo.sh
+# as root with no display and no sound card: status 0, out/demo.png shows the cube, out/demo.wav is
 # not silent. demo.sh installs the rest itself. Then `./demo.sh record`, the
 # README's recording command, leaves out/demo.mp4 with the whole run, and
 # `./demo.sh deb` the Debian packages of the project's version.
@@ -73,9 +73,9 @@ duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$mp4")
 awk -v d="${duration:-0}" 'BEGIN { exit !(d >= 40.9 && d <= 41.1) }' ||
     fail_kept "out/demo.mp4 lasts ${duration:-?} s"
 
-# The packages: the .deb files of the project's version, with the
-# .buildinfo and .changes that name them.
-version=$(deps_project_version "$root/root/kelvra")
+# The packages: the .deb files of the project's version for the root's
+# release, with the .buildinfo and .changes that name them.
+version=$(deps_deb_version "$root/root/kelvra" "$root/etc/os-release")
 for f in kelvra_${version}_amd64.deb kelvra-record_${version}_amd64.deb \
     kelvra_${version}_amd64.buildinfo kelvra_${version}_amd64.changes; do
     [ -s "$root/root/kelvra/out/$f" ] || fail_kept "./demo.sh deb left no out/$f"

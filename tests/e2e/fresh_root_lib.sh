@@ -1,17 +1,21 @@
-# Sourced by the tests that work in a fresh Debian 12 root: one made by
+# Sourced by the tests that work in a fresh Debian root: one made by
 # debootstrap with only the README's packages (deps_readme), from this
 # machine's apt mirror. Needs tests/e2e/lib.sh, tools/deps.sh and
 # tests/e2e/apt_mirror.sh sourced first.
 #
-# The base root is cached as a tar file in CACHE (with the package list it
-# was made from); every root is a fresh copy of it, so what a test installs
-# there is really installed. Packages downloaded inside are kept in
-# CACHE/debs. Tests that make or fill roots from one cache hold ctest's
-# RESOURCE_LOCK kelvra_fresh_root: apt in two roots must not share the
-# download directory at once.
+# The root's release is FRESH_ROOT_RELEASE, by default this machine's own
+# (VERSION_CODENAME in /etc/os-release), so that what was built here
+# installs there. Each release has its cache in CACHE/RELEASE: the base root
+# as a tar file (with the package list it was made from), and the packages
+# downloaded inside in CACHE/RELEASE/debs; every root is a fresh copy of the
+# base, so what a test installs there is really installed. Tests that make
+# or fill roots of one release from one cache hold ctest's RESOURCE_LOCK
+# kelvra_fresh_root: apt in two roots must not share the download directory
+# at once.
 #
 # A root's commands run in mount and PID namespaces of their own, so their
 # mounts and processes end with them, whatever happens.
+FRESH_ROOT_RELEASE=${FRESH_ROOT_RELEASE:-$(. /etc/os-release && echo "${VERSION_CODENAME:-}")}
 
 # fresh_root_check: skips the test where a fresh root cannot be made or
 # kept apart from the host.
@@ -49,10 +53,18 @@ fresh_root_clone() {
 }
 
 # fresh_root_make CACHE ROOT: ROOT (an empty directory without spaces in its
-# path: debootstrap refuses one) becomes a fresh copy of the base root, made
-# first if CACHE has none for today's deps_readme.
+# path: debootstrap refuses one) becomes a fresh copy of the base root of
+# FRESH_ROOT_RELEASE, made first if CACHE has none for today's deps_readme.
 fresh_root_make() {
-    local cache=$1 root=$2 wanted mirror
+    local release=$FRESH_ROOT_RELEASE
+    local cache=$1/$release root=$2 wanted mirror script=
+    [ -n "$release" ] || {
+        echo "no release: neither FRESH_ROOT_RELEASE nor VERSION_CODENAME in /etc/os-release" >&2
+        return 1
+    }
+    # A release younger than this machine's debootstrap is made by the
+    # script for the one in development.
+    [ -e "/usr/share/debootstrap/scripts/$release" ] || script=/usr/share/debootstrap/scripts/sid
     mkdir -p "$cache/debs/partial"
     chmod 755 "$root"
     wanted=$(printf '%s\n' "${deps_readme[@]}" | sort)
@@ -65,18 +77,23 @@ fresh_root_make() {
             echo "no deb mirror in the apt configuration" >&2
             exit 1
         }
-        echo "debootstrap bookworm from $mirror with: ${deps_readme[*]}"
+        echo "debootstrap $release from $mirror with: ${deps_readme[*]}"
         rm -f "$cache/base.tar" "$cache/base.pkgs"
         local base
         base=$(mktemp -d /var/tmp/kelvra-base-root.XXXXXX) && chmod 755 "$base" || exit 1
         debootstrap --variant=minbase --include="$(tr ' ' , <<<"${deps_readme[*]}")" \
-            bookworm "$base" "$mirror" </dev/null >"$cache/debootstrap.log" 2>&1 || {
+            "$release" "$base" "$mirror" ${script:+"$script"} </dev/null >"$cache/debootstrap.log" 2>&1 || {
             tail -n 30 "$cache/debootstrap.log" >&2
             rm -rf "$base"
             echo "debootstrap failed" >&2
             exit 1
         }
         rm -rf "$base"/var/cache/apt/archives/*.deb
+        # A release in development may be served past its index's
+        # Valid-Until date: the root's own apt accepts that, the host's is
+        # left alone.
+        [ -z "$script" ] || echo 'Acquire::Check-Valid-Until "false";' \
+            >"$base/etc/apt/apt.conf.d/99kelvra-valid-until"
         tar -C "$base" -cf "$cache/base.tar.tmp" . && mv "$cache/base.tar.tmp" "$cache/base.tar" || {
             rm -rf "$base" "$cache/base.tar.tmp"
             echo "cannot save the base root" >&2
@@ -89,7 +106,25 @@ fresh_root_make() {
         echo "cannot unpack the base root" >&2
         return 1
     }
+    # The root is of the release asked for (a cache is never another's).
+    local made
+    made=$(. "$root/etc/os-release" && echo "${VERSION_CODENAME:-}")
+    [ "$made" = "$release" ] || {
+        echo "the base root in $cache is of ${made:-no} release, not $release" >&2
+        return 1
+    }
     cp /etc/resolv.conf "$root/etc/resolv.conf"
+}
+
+# fresh_root_host_ca ROOT: the certificate authorities this machine trusts
+# beyond Debian's (a proxy's, say) put where ROOT's update-ca-certificates
+# takes them in (installing ca-certificates runs it), for the clients there
+# that check TLS: npm, with NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt.
+fresh_root_host_ca() {
+    local crts=(/usr/local/share/ca-certificates/*.crt)
+    [ -e "${crts[0]}" ] || return 0
+    mkdir -p "$1/usr/local/share/ca-certificates" &&
+        cp "${crts[@]}" "$1/usr/local/share/ca-certificates/"
 }
 
 # fresh_root_run CACHE ROOT [NAME=VALUE...] COMMAND [ARGS...]: runs COMMAND
@@ -122,7 +157,7 @@ exec chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 '
     unshare --mount --pid --fork --kill-child --propagation private \
-        bash -c "$inner" fresh_root "$root" "$cache/debs" "$@"
+        bash -c "$inner" fresh_root "$root" "$cache/$FRESH_ROOT_RELEASE/debs" "$@"
 }
 
 # fresh_root_keep LOG [FILE...]: keeps LOG and the FILEs that exist in the

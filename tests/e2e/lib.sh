@@ -131,13 +131,15 @@ e2e_xvfb() {
 # e2e_xtigervnc DEPTH PIXELFORMAT [EXTRA ARGS...]: starts a private
 # Xtigervnc (no TCP, no RFB port, no security) of ${E2E_GEOMETRY:-1024x768}
 # at DEPTH with -pixelformat PIXELFORMAT (rgb888, bgr888, rgb565, bgr565):
-# the way to get BGR default visuals. Exports DISPLAY, sets E2E_SERVER_PID.
-# Fails the test if the server does not start.
+# the way to get BGR default visuals. Its RFB listener is a socket in the
+# test's own directory (tigervnc 1.15 refuses to run with none at all).
+# Exports DISPLAY, sets E2E_SERVER_PID. Fails the test if the server does
+# not start.
 e2e_xtigervnc() {
     local depth=$1 fmt=$2
     shift 2
     e2e_xserver "$E2E_TMP/xtigervnc.$depth.$fmt.log" Xtigervnc -nolisten tcp -rfbport -1 \
-        -localhost -SecurityTypes None -geometry "${E2E_GEOMETRY:-1024x768}" \
+        -rfbunixpath "$E2E_TMP/vnc.$depth.$fmt" -localhost -SecurityTypes None -geometry "${E2E_GEOMETRY:-1024x768}" \
         -depth "$depth" -pixelformat "$fmt" "$@" ||
         e2e_fail "Xtigervnc at depth $depth $fmt did not start"
 }
@@ -156,14 +158,18 @@ e2e_openbox() {
 }
 
 # e2e_weston: starts weston's headless compositor (pixman) of
-# ${E2E_GEOMETRY:-1024x768} with Xwayland; exports DISPLAY (Xwayland itself
-# starts on the first X connection). Fails the test if it gives no display.
+# ${E2E_GEOMETRY:-1024x768} with Xwayland and a desktop without a panel
+# (weston 14 keeps even a fullscreen window off its panel): the whole output
+# is the windows'. Exports DISPLAY (Xwayland itself starts on the first X
+# connection). Fails the test if it gives no display.
 e2e_weston() {
     local log=$E2E_TMP/weston.log geometry=${E2E_GEOMETRY:-1024x768} i
     command -v weston >/dev/null && command -v Xwayland >/dev/null || e2e_fail "no weston or Xwayland"
     export XDG_RUNTIME_DIR=$E2E_TMP/xdg
     mkdir -m 700 "$XDG_RUNTIME_DIR" || e2e_fail "no runtime dir"
-    weston --backend=headless-backend.so --use-pixman --width="${geometry%x*}" \
+    printf '[shell]\npanel-position=none\n' >"$E2E_TMP/weston.ini"
+    weston --config="$E2E_TMP/weston.ini" --backend=headless-backend.so --use-pixman \
+        --width="${geometry%x*}" \
         --height="${geometry#*x}" --xwayland --socket=wayland-kelvra --idle-time=0 --log="$log" \
         >"$E2E_TMP/weston.out" 2>&1 </dev/null &
     E2E_SERVERS+=("$!") # stopped with TERM, so that it takes Xwayland along

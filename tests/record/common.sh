@@ -104,12 +104,14 @@ record_boxes() {
 # whole run) is what the sound layer plays of MODULE, through SDL's disk
 # driver, 41 s in moments under faketime: sample for sample from the first
 # non-zero sample frame of each on (SDL writes silence until playback
-# starts), or silence in both.
+# starts), or silence in both. It plays 60 fake seconds: on a loaded
+# machine (sanitized, many tests at once) the driver writes as little as 80%
+# of the sped-up time.
 record_expect_played() {
     local played=$E2E_TMP/played.raw bytes=$((RECORD_SECONDS * 44100 * 4)) f skip
     rm -f "$played"
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$played timeout 60 \
-        faketime -f '+0 x32' "$OUT/sound_play" "$1" 48 || e2e_fail "sound_play $1 failed"
+        faketime -f '+0 x32' "$OUT/sound_play" "$1" 60 || e2e_fail "sound_play $1 failed"
     for f in "$played" "$2"; do
         skip=$(od -An -v -t x4 -w4 "$f" | awk '$1 != "00000000" { print NR - 1; exit }')
         if [ -z "$skip" ]; then

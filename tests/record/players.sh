@@ -37,6 +37,18 @@ for s in v a; do
         e2e_fail "the first $s frame at '$first' s, not 0"
 done
 
+# WebM carries Opus's priming as such: its first packet starts that long
+# before 0 (the file's times less the codec delay it has written), and
+# players skip it (above: the sound still starts at 0, the picture does not
+# move with it). Newer ffprobe reports the stream's start after the skip, so
+# the packet's own time is read.
+if [ "$kind" = webm ]; then
+    start=$(ffprobe -v error -select_streams a:0 -show_entries packet=pts_time \
+        -read_intervals '%+#1' -of default=nw=1:nk=1 "$file" | head -n 1)
+    awk -v t="$start" 'BEGIN { exit !(t != "" && t + 312 / 48000 < 0.0006 && t + 312 / 48000 > -0.0006) }' ||
+        e2e_fail "the sound's first packet at '$start' s, not its priming (312 samples) before 0"
+fi
+
 # A player shows at 20.000 s the last picture that starts by then; ffmpeg's
 # exact seek decodes the picture that starts there.
 shown=$(ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 "$file" |

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds, once, what the fullscreen VM boots, into DIR (a cache kept between
 # runs; each piece is rebuilt only when it is missing):
-#   DIR/root.cpio  a Debian 12 root with Xorg and its vesa driver, as one
-#                  uncompressed newc cpio (booted as the initramfs)
-#   DIR/root.pkgs  the packages it was built with; wanting one more rebuilds it
+#   DIR/root.cpio  a root of this machine's Debian release with Xorg and its
+#                  vesa driver, as one uncompressed newc cpio (booted as the
+#                  initramfs)
+#   DIR/root.pkgs  its release and the packages it was built with; another
+#                  release or one more package rebuilds it
 #   DIR/vmlinuz    a Debian kernel, DIR/evdev.ko its input event module
 #   DIR/drm/       its DRM modules for bochs and virtio-gpu, and in
 #                  DIR/drm/order their names in the order they load
@@ -66,7 +68,14 @@ for lib in "${libs[@]}"; do
     packages+=("$pkg")
 done
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
-wanted=$(printf '%s\n' "${packages[@]}")
+# The machine's own release: the programs' library packages are named as
+# in it.
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$release" ] || {
+    echo "build_root.sh: no VERSION_CODENAME in /etc/os-release" >&2
+    exit 1
+}
+wanted=$(printf '%s\n' "release=$release" "${packages[@]}")
 
 # Rebuilt when a package is wanted that the cached root was not built with.
 if [ ! -s "$dir/root.cpio" ] ||
@@ -76,13 +85,13 @@ if [ ! -s "$dir/root.cpio" ] ||
         echo "build_root.sh: no deb mirror in the apt configuration" >&2
         exit 1
     }
-    echo "build_root.sh: debootstrap bookworm with: ${packages[*]}"
+    echo "build_root.sh: debootstrap $release with: ${packages[*]}"
     root=$(mktemp -d /var/tmp/kelvra-vm-root.XXXXXX)
     work+=("$root")
     chmod 755 "$root" # it becomes the VM's /
     rm -f "$dir/root.cpio"
     debootstrap --variant=minbase --include="$(tr ' ' , <<<"${packages[*]}")" \
-        bookworm "$root" "$mirror" </dev/null >"$dir/debootstrap.log" 2>&1 || {
+        "$release" "$root" "$mirror" </dev/null >"$dir/debootstrap.log" 2>&1 || {
         tail -n 30 "$dir/debootstrap.log" >&2
         exit 1
     }

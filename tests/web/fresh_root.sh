@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The README's web command on a fresh Debian 12 that has only the packages
-# the README names: `./demo.sh web PORT`, as root with no display, installs
-# what it needs, builds the page and serves it, printing the URL on a line of
-# its own; that URL, opened in the host's Chromium (the root shares the
+# The README's web command on a fresh Debian (this machine's release) that
+# has only the packages the README names: `./demo.sh web PORT`, as root
+# with no display, installs what it needs, builds the page and serves it,
+# printing the URL on a line of its own; that URL, opened in the host's Chromium (the root shares the
 # host's network), runs the demo to its end (the clock sped up).
 #
 # The root is a fresh copy of the cached base root (tests/e2e/fresh_root_lib.sh);

@@ -292,7 +292,7 @@ static bool ptc_console_setup(ptc_console_state *s) {
         s->kb_set = true;
     }
 
-    struct sigaction refuse {};
+    struct sigaction refuse = {};
     refuse.sa_handler = ptc_console_refuse_switch;
     refuse.sa_flags = SA_RESTART;
     sigemptyset(&refuse.sa_mask);
