@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 int ptc_guard_wait(pid_t pid) {
     for (;;) {
@@ -86,4 +87,12 @@ void ptc_guard_wait_then_exit(pid_t child, const ptc_guard_signals *saved, void 
     restore(arg);
     // _exit: exit handlers would touch what the demo's process shared.
     _exit(status);
+}
+
+pid_t ptc_guard_fork(ptc_guard_signals *saved) {
+    fflush(nullptr);
+    ptc_guard_signals_catch(saved);
+    pid_t child = fork();
+    if (child <= 0) ptc_guard_signals_restore(saved);
+    return child;
 }

@@ -33,6 +33,13 @@ void ptc_guard_signals_catch(ptc_guard_signals *saved);
 // was ignored (under nohup, say) stays ignored.
 void ptc_guard_signals_restore(const ptc_guard_signals *saved);
 
+// The fork itself: flushes what stdio holds (else both processes would write
+// it), catches the four (ptc_guard_signals_catch) and forks. Returns fork's
+// result: 0 in the demo's process and -1 on failure, both with the actions
+// and mask as they were; the demo's pid in the started process, which then
+// goes on to ptc_guard_wait_then_exit with *saved.
+pid_t ptc_guard_fork(ptc_guard_signals *saved);
+
 // The started process's part, after ptc_guard_signals_catch and the
 // fork: passes each of the four on to `child` until it ends, waits for it
 // (ptc_guard_wait), then calls restore(arg) with the four held, so that

@@ -329,12 +329,8 @@ extern "C" int ptc_open_display(const char *, int width, int height) {
         return 0;
     }
 
-    // Whatever is buffered now would otherwise be written by both processes.
-    fflush(nullptr);
     ptc_guard_signals signals;
-    ptc_guard_signals_catch(&signals);
-    pid_t child = fork();
-    if (child <= 0) ptc_guard_signals_restore(&signals);
+    pid_t child = ptc_guard_fork(&signals);
     if (child < 0) {
         ptc_console_release(s);
         return 0;
