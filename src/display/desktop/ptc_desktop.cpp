@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ptc.h"
+#include "ptc_desktop_x11.h"
 #include "ptc_desktop_layout.h"
 #include "ptc_format.h"
 #include "ptc_quit.h"
@@ -185,7 +185,7 @@ void ptc_follow_size() {
 
 }  // namespace
 
-int ptc_open_display(const char *title, int width, int height) {
+int ptc_desktop_x11_open(const char *title, int width, int height) {
     ptc_desktop &s = ptc_state;
     if (s.x.display || width <= 0 || height <= 0) return 0;
     s = ptc_desktop{};
@@ -230,7 +230,7 @@ int ptc_open_display(const char *title, int width, int height) {
     return 1;
 }
 
-int ptc_present_frame(const uint32_t *pixels) {
+int ptc_desktop_x11_present(const uint32_t *pixels) {
     ptc_desktop &s = ptc_state;
     if (!s.x.display) return 1;
     ptc_follow_size();
@@ -255,7 +255,7 @@ int ptc_present_frame(const uint32_t *pixels) {
     return 1;
 }
 
-void ptc_close_display() {
+void ptc_desktop_x11_close() {
     ptc_desktop &s = ptc_state;
     if (!s.x.display) return;
     ptc_x11_free_images(&s.x, s.images, ptc_images);
