@@ -22,12 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "fractional-scale-v1.h"
 #include "ptc_desktop_layout.h"
 #include "ptc_format.h"
 #include "ptc_quit.h"
+#include "ptc_wait.h"
 #include "viewporter.h"
 #include "xdg-decoration-unstable-v1.h"
 #include "xdg-shell.h"
@@ -49,8 +49,8 @@ struct ptc_wl_buffer {
     uint32_t *data;  // the mapped pool, width * height pixels
     size_t bytes;
     int width, height;
-    bool busy;                  // attached, not yet released
-    ptc_desktop_layout drawn;   // the layout its borders were cleared for
+    bool busy;                 // attached, not yet released
+    ptc_desktop_layout drawn;  // the layout its borders were cleared for
     bool cleared;
 };
 
@@ -130,13 +130,6 @@ ptc_wl ptc_wl_state;
     exit(1);
 }
 
-// Milliseconds on the monotonic clock.
-long long ptc_wl_now_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // Sends what is queued, then reads and handles the events that come within
 // timeout_ms (-1: waits for some). False: the connection failed.
 bool ptc_wl_pump(int timeout_ms) {
@@ -193,8 +186,8 @@ bool ptc_wl_buffer_make(ptc_wl_buffer *b, int width, int height) {
     wl_shm_pool *pool = wl_shm_create_pool(s.shm, fd, static_cast<int32_t>(bytes));
     close(fd);  // the compositor has its own copy once the request is sent
     *b = ptc_wl_buffer{};
-    b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4,
-                                          WL_SHM_FORMAT_XRGB8888);
+    b->buffer =
+        wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     b->data = static_cast<uint32_t *>(data);
     b->bytes = bytes;
@@ -233,8 +226,12 @@ void ptc_wl_output_scale_event(void *data, wl_output *, int32_t scale) {
     static_cast<ptc_wl_output *>(data)->scale = scale > 0 ? scale : 1;
 }
 const wl_output_listener ptc_wl_output_listener = {
-    ptc_wl_output_geometry, ptc_wl_output_mode, ptc_wl_output_done, ptc_wl_output_scale_event,
-    nullptr, nullptr};  // name and description: version 4, not bound
+    ptc_wl_output_geometry,
+    ptc_wl_output_mode,
+    ptc_wl_output_done,
+    ptc_wl_output_scale_event,
+    nullptr,
+    nullptr};  // name and description: version 4, not bound
 
 void ptc_wl_preferred_scale(void *, wp_fractional_scale_v1 *, uint32_t scale) {
     ptc_wl_state.scale120 = static_cast<int>(scale);
@@ -268,8 +265,8 @@ void ptc_wl_toplevel_close(void *, xdg_toplevel *) {
     ptc_wl_state.quit = true;
 }
 const xdg_toplevel_listener ptc_wl_toplevel_listener = {
-    ptc_wl_toplevel_configure, ptc_wl_toplevel_close,
-    nullptr, nullptr};  // bounds and capabilities: version 4 and 5, not bound
+    ptc_wl_toplevel_configure, ptc_wl_toplevel_close, nullptr,
+    nullptr};  // bounds and capabilities: version 4 and 5, not bound
 
 void ptc_wl_decoration_configure(void *, zxdg_toplevel_decoration_v1 *, uint32_t) {}
 const zxdg_toplevel_decoration_v1_listener ptc_wl_decoration_listener = {
@@ -288,9 +285,10 @@ void ptc_wl_keymap(void *, wl_keyboard *, uint32_t format, int32_t fd, uint32_t 
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
         void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (map != MAP_FAILED) {
-            xkb_keymap *keymap = xkb_keymap_new_from_buffer(
-                s.xkb, static_cast<const char *>(map), strnlen(static_cast<const char *>(map), size),
-                XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+            xkb_keymap *keymap =
+                xkb_keymap_new_from_buffer(s.xkb, static_cast<const char *>(map),
+                                           strnlen(static_cast<const char *>(map), size),
+                                           XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
             munmap(map, size);
             xkb_state *keys = keymap ? xkb_state_new(keymap) : nullptr;
             if (keys) {
@@ -344,10 +342,11 @@ void ptc_wl_pointer_axis_source(void *, wl_pointer *, uint32_t) {}
 void ptc_wl_pointer_axis_stop(void *, wl_pointer *, uint32_t, uint32_t) {}
 void ptc_wl_pointer_axis_discrete(void *, wl_pointer *, uint32_t, int32_t) {}
 const wl_pointer_listener ptc_wl_pointer_listener = {
-    ptc_wl_pointer_enter,        ptc_wl_pointer_leave,       ptc_wl_pointer_motion,
-    ptc_wl_pointer_button,       ptc_wl_pointer_axis,        ptc_wl_pointer_frame,
-    ptc_wl_pointer_axis_source,  ptc_wl_pointer_axis_stop,   ptc_wl_pointer_axis_discrete,
-    nullptr};  // axis_value120: version 8, not bound
+    ptc_wl_pointer_enter,         ptc_wl_pointer_leave,
+    ptc_wl_pointer_motion,        ptc_wl_pointer_button,
+    ptc_wl_pointer_axis,          ptc_wl_pointer_frame,
+    ptc_wl_pointer_axis_source,   ptc_wl_pointer_axis_stop,
+    ptc_wl_pointer_axis_discrete, nullptr};  // axis_value120: version 8, not bound
 
 void ptc_wl_capabilities(void *, wl_seat *seat, uint32_t caps) {
     ptc_wl &s = ptc_wl_state;
@@ -379,8 +378,7 @@ T *ptc_wl_bind(wl_registry *r, uint32_t name, const wl_interface *interface, uin
         wl_registry_bind(r, name, interface, offered < wanted ? offered : wanted));
 }
 
-void ptc_wl_global(void *, wl_registry *r, uint32_t name, const char *interface,
-                   uint32_t version) {
+void ptc_wl_global(void *, wl_registry *r, uint32_t name, const char *interface, uint32_t version) {
     ptc_wl &s = ptc_wl_state;
     if (!strcmp(interface, wl_compositor_interface.name) && !s.compositor) {
         s.compositor_version = version < 4 ? version : 4;  // 4: damage in buffer pixels
@@ -492,9 +490,9 @@ ptc_wl_buffer *ptc_wl_free_buffer() {
 // that it is time for the next frame.
 void ptc_wl_wait_frame() {
     ptc_wl &s = ptc_wl_state;
-    long long end = ptc_wl_now_ms() + ptc_wl_frame_wait_ms;
+    long long end = ptc_wait_now_ms() + ptc_wl_frame_wait_ms;
     while (s.frame && !s.quit) {
-        long long left = end - ptc_wl_now_ms();
+        long long left = end - ptc_wait_now_ms();
         if (left <= 0) {
             // Shown or not, the next frame goes now; its own callback
             // takes over.
@@ -562,15 +560,15 @@ bool ptc_wayland_open(const char *title, int width, int height) {
     }
     if (s.fractional_manager && s.viewporter) {
         s.viewport = wp_viewporter_get_viewport(s.viewporter, s.surface);
-        s.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(s.fractional_manager,
-                                                                           s.surface);
+        s.fractional =
+            wp_fractional_scale_manager_v1_get_fractional_scale(s.fractional_manager, s.surface);
         wp_fractional_scale_v1_add_listener(s.fractional, &ptc_wl_fractional_listener, nullptr);
     }
     wl_surface_commit(s.surface);
 
-    long long end = ptc_wl_now_ms() + ptc_wl_open_wait_ms;
+    long long end = ptc_wait_now_ms() + ptc_wl_open_wait_ms;
     while (!s.configure_pending) {
-        long long left = end - ptc_wl_now_ms();
+        long long left = end - ptc_wait_now_ms();
         if (left <= 0 || !ptc_wl_pump(static_cast<int>(left))) {
             ptc_wayland_close();
             return false;
@@ -599,11 +597,10 @@ void ptc_wayland_present(const uint32_t *pixels) {
     const uint32_t *src =
         pixels + static_cast<size_t>(l.src_y) * static_cast<size_t>(s.frame_width) + l.src_x;
     size_t pitch = static_cast<size_t>(b->width) * 4;
-    ptc_format_convert_scaled(ptc_format_xrgb8888_opaque, src, static_cast<size_t>(s.frame_width),
-                              l.width / l.k, l.height / l.k, l.k,
-                              b->data + static_cast<size_t>(l.y) * static_cast<size_t>(b->width) +
-                                  l.x,
-                              pitch);
+    ptc_format_convert_scaled(
+        ptc_format_xrgb8888_opaque, src, static_cast<size_t>(s.frame_width), l.width / l.k,
+        l.height / l.k, l.k,
+        b->data + static_cast<size_t>(l.y) * static_cast<size_t>(b->width) + l.x, pitch);
     wl_surface_attach(s.surface, b->buffer, 0, 0);
     if (s.compositor_version >= 4) {
         if (clear)
