@@ -15,6 +15,9 @@
 #                             resized to 1300x1000 (x2 centred, black
 #                             borders), F11 back in, Escape
 #   desktop.sh full_run       openbox, the clock sped up: a clean whole run
+#   desktop.sh paced          Xvfb 1920x1080 (its Present clock ticks at
+#                             60 Hz): one frame per vblank over a run, little
+#                             CPU for the program and the server
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
 case=$1
@@ -176,6 +179,14 @@ full_run)
     E2E_GEOMETRY=1920x1080 e2e_xvfb 24
     e2e_openbox
     demo_expect_full_run demo_desktop "$dir" 90
+    ;;
+paced)
+    E2E_GEOMETRY=1920x1080 e2e_xvfb 24
+    demo_expect_paced demo_desktop "$dir"
+    start
+    demo_expect_idle "$DEMO_PID" "$E2E_SERVER_PID"
+    e2e_send_escape "$DEMO_WIN"
+    demo_expect_quit_ending Escape "$dir"
     ;;
 *) e2e_fail "unknown case $case" ;;
 esac

@@ -12,6 +12,8 @@
 #                            logical): x4 at (640,120) in the output's
 #                            pixels, not x1 blown up to x3
 #   wayland.sh full_run      sway, the clock sped up: a clean whole run
+#   wayland.sh paced         sway: one frame per refresh over a run, and
+#                            little CPU for the program and the compositor
 #   wayland.sh weston        weston headless 1920x1080, no Xwayland: x2
 #                            (picture only: weston has no seat here)
 #   wayland.sh forced        KELVRA_DISPLAY: x11 with both in reach takes X11,
@@ -184,6 +186,16 @@ full_run)
     unset DISPLAY
     E2E_GEOMETRY=1920x1080 e2e_sway
     demo_expect_full_run demo_desktop "$dir" 90
+    ;;
+paced)
+    unset DISPLAY
+    E2E_GEOMETRY=1920x1080 e2e_sway
+    demo_expect_paced demo_desktop "$dir"
+    start
+    wait_view
+    demo_expect_idle "$DEMO_PID" "$E2E_COMPOSITOR_PID"
+    key Escape
+    demo_expect_quit_ending Escape "$dir"
     ;;
 weston)
     unset DISPLAY
