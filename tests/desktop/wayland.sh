@@ -14,6 +14,8 @@
 #   wayland.sh full_run      sway, the clock sped up: a clean whole run
 #   wayland.sh paced         sway: one frame per refresh over a run, and
 #                            little CPU for the program and the compositor
+#   wayland.sh lost          sway killed mid-run: status 1, one line, what was
+#                            printed still through the pipe
 #   wayland.sh weston        weston headless 1920x1080, no Xwayland: x2
 #                            (picture only: weston has no seat here)
 #   wayland.sh forced        KELVRA_DISPLAY: x11 with both in reach takes X11,
@@ -196,6 +198,24 @@ paced)
     demo_expect_idle "$DEMO_PID" "$E2E_COMPOSITOR_PID"
     key Escape
     demo_expect_quit_ending Escape "$dir"
+    ;;
+lost)
+    unset DISPLAY
+    E2E_GEOMETRY=1920x1080 e2e_sway
+    start
+    wait_view
+    expect_screen fullscreen 0 0 1920 1080 2 320 60 1
+    kill -KILL "$E2E_COMPOSITOR_PID"
+    for ((i = 0; i < 250; i++)); do
+        [ -s "$dir/status.txt" ] && break
+        sleep 0.02
+    done
+    wait "$DEMO_PIPELINE"
+    e2e_expect_eq "lost compositor: exit status" 1 "$(cat "$dir/status.txt" 2>/dev/null)"
+    e2e_expect_file_eq "lost compositor: standard error" \
+        "demo_desktop: Wayland connection to wayland-1 broken"$'\n' "$dir/err.txt"
+    e2e_expect_file_eq "lost compositor: standard output" \
+        "$DEMO_BANNER"$'\n'"Set up, starting demo"$'\n' "$dir/out.txt"
     ;;
 weston)
     unset DISPLAY
