@@ -10,9 +10,11 @@ deps_readme=(g++ cmake libgtest-dev git)
 # Configure and build the programs and tools.
 deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev libxxf86vm-dev
     libxrandr-dev libopenmpt-dev libsdl2-dev)
-# demo_desktop's Present pacing on X11 and its Wayland backend (the
-# protocols' glue made by wayland-scanner, in libwayland-bin).
-deps_build+=(libxpresent-dev libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev)
+# demo_desktop's Present pacing on X11 (with XFixes' update regions) and
+# its Wayland backend (the protocols' glue made by wayland-scanner, in
+# libwayland-bin).
+deps_build+=(libxpresent-dev libxfixes-dev libwayland-dev libwayland-bin wayland-protocols
+    libxkbcommon-dev)
 # demo_record (./demo.sh record, and the tests, which build it).
 deps_record=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 # ./demo.sh without a display: a private Xvfb, the screenshot, the music file.

@@ -15,6 +15,9 @@
 #                             resized to 1300x1000 (x2 centred, black
 #                             borders), F11 back in, Escape
 #   desktop.sh full_run       openbox, the clock sped up: a clean whole run
+#   desktop.sh moving         Xvfb 1920x1080, the clock stepped from 3.25 s
+#                             to 7.5 and 12.75: each new frame exact on the
+#                             screen (only what changed is shown anew)
 #   desktop.sh paced          Xvfb 1920x1080 (its Present clock ticks at
 #                             60 Hz): one frame per vblank over a run, little
 #                             CPU for the program and the server
@@ -179,6 +182,31 @@ full_run)
     E2E_GEOMETRY=1920x1080 e2e_xvfb 24
     e2e_openbox
     demo_expect_full_run demo_desktop "$dir" 90
+    ;;
+moving)
+    E2E_GEOMETRY=1920x1080 e2e_xvfb 24
+    libfaketime=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -n 1)
+    [ -n "$libfaketime" ] || e2e_fail "no libfaketime.so.1"
+    # libfaketime reads the instant from the file at every call: the run
+    # opens at a whole second, then each step moves the clock.
+    clock=$E2E_TMP/clock.txt
+    echo "2030-01-01 00:00:00" >"$clock"
+    rm -f "$dir/status.txt"
+    (
+        cd "$dir" || exit
+        FAKETIME_TIMESTAMP_FILE=$clock FAKETIME_NO_CACHE=1 LD_PRELOAD=$libfaketime \
+            timeout 30 "$OUT/demo_desktop" 2>err.txt
+        echo $? >status.txt
+    ) | cat >"$dir/out.txt" &
+    DEMO_PIPELINE=$!
+    DEMO_WIN=$(e2e_wait_window Kelvra) || e2e_fail "no window: $(cat "$dir/err.txt")"
+    DEMO_PID=$(xprop -id "$DEMO_WIN" _NET_WM_PID | sed -n 's/^_NET_WM_PID(CARDINAL) = \([0-9]*\)$/\1/p')
+    for reading in 3.25 7.50 12.75; do
+        printf '2030-01-01 00:00:%05.2f\n' "$reading" >"$clock"
+        expect_screen "at $reading s" 0 0 1920 1080 2 320 60
+    done
+    e2e_send_escape "$DEMO_WIN"
+    demo_expect_quit_ending Escape "$dir"
     ;;
 paced)
     E2E_GEOMETRY=1920x1080 e2e_xvfb 24

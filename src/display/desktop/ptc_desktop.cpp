@@ -233,7 +233,7 @@ int ptc_desktop_x11_open(const char *title, int width, int height) {
     s.gc = XCreateGC(d, s.window, 0, nullptr);
     XMapRaised(d, s.window);
     XSync(d, False);
-    if (ptc_desktop_present_open(&s.x, s.window, &s.present))
+    if (ptc_desktop_present_open(&s.x, s.window, width, height, &s.present))
         ptc_desktop_present_attach(&s.x, &s.present, s.images, ptc_images);
     return 1;
 }
@@ -246,19 +246,17 @@ int ptc_desktop_x11_present(const uint32_t *pixels) {
     const int i = s.next;
     ptc_x11_image *img = &s.images[i];
     s.next = (s.next + 1) % ptc_images;
-    if (s.present.on)
-        ptc_desktop_present_wait_idle(&s.x, &s.present, i);
-    else
+    if (s.present.on) {
+        ptc_desktop_present_frame(&s.x, &s.present, s.window, i, pixels, l);
+    } else {
         ptc_x11_wait(&s.x, img);
-    const uint32_t *src =
-        pixels + static_cast<size_t>(l.src_y) * static_cast<size_t>(s.frame_width) + l.src_x;
-    ptc_format_convert_scaled(s.x.format, src, static_cast<size_t>(s.frame_width), l.width / l.k,
-                              l.height / l.k, l.k, img->image->data,
-                              static_cast<size_t>(img->image->bytes_per_line));
-    if (s.present.on)
-        ptc_desktop_present_show(&s.x, &s.present, s.window, i, l.x, l.y);
-    else
+        const uint32_t *src =
+            pixels + static_cast<size_t>(l.src_y) * static_cast<size_t>(s.frame_width) + l.src_x;
+        ptc_format_convert_scaled(s.x.format, src, static_cast<size_t>(s.frame_width),
+                                  l.width / l.k, l.height / l.k, l.k, img->image->data,
+                                  static_cast<size_t>(img->image->bytes_per_line));
         ptc_x11_put(&s.x, s.window, s.gc, img, 0, 0, l.x, l.y, l.width, l.height);
+    }
 
     // At most one input event, without waiting; this also flushes the put.
     XEvent event;
