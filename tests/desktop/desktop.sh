@@ -202,7 +202,8 @@ moving)
     DEMO_WIN=$(e2e_wait_window Kelvra) || e2e_fail "no window: $(cat "$dir/err.txt")"
     DEMO_PID=$(xprop -id "$DEMO_WIN" _NET_WM_PID | sed -n 's/^_NET_WM_PID(CARDINAL) = \([0-9]*\)$/\1/p')
     for reading in 3.25 7.50 12.75; do
-        printf '2030-01-01 00:00:%05.2f\n' "$reading" >"$clock"
+        # Replaced whole: a reader never sees it half written.
+        printf '2030-01-01 00:00:%05.2f\n' "$reading" >"$clock.new" && mv "$clock.new" "$clock"
         expect_screen "at $reading s" 0 0 1920 1080 2 320 60
     done
     e2e_send_escape "$DEMO_WIN"

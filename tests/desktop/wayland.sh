@@ -11,6 +11,10 @@
 #   wayland.sh scale3        a 3840x2160 output of scale 3 (1280x720
 #                            logical): x4 at (640,120) in the output's
 #                            pixels, not x1 blown up to x3
+#   wayland.sh moving        sway, the clock stepped from 3.25 s to 7.5 and
+#                            12.75: each new frame exact, also once the
+#                            output is repainted whole (each buffer gets
+#                            what changed since it was last shown)
 #   wayland.sh full_run      sway, the clock sped up: a clean whole run
 #   wayland.sh paced         sway: one frame per refresh over a run, and
 #                            little CPU for the program and the compositor
@@ -39,14 +43,15 @@ expected() {
         -geometry "+$5+$6" -composite -alpha off "png:$1" || e2e_fail "cannot build $1"
 }
 
-# start: demo_desktop with its clock pinned, standard output through a pipe
+# start [PRELOAD]: demo_desktop with its clock pinned (or as PRELOAD sets it), standard output through a pipe
 # (as demo_pinned_start, but no X window to wait for); sets DEMO_PIPELINE,
 # and DEMO_TIMEOUT to the PID of the timeout that runs it.
 start() {
     rm -f "$dir/status.txt" "$dir/timeout.pid"
     (
         cd "$dir" || exit
-        KELVRA_CLOCK_READING=$reading LD_PRELOAD=$shim timeout 30 "$OUT/demo_desktop" 2>err.txt &
+        KELVRA_CLOCK_READING=$reading LD_PRELOAD=${1:-$shim} timeout 30 "$OUT/demo_desktop" \
+            2>err.txt &
         echo $! >timeout.pid
         wait $!
         echo $? >status.txt
@@ -181,6 +186,34 @@ scale3)
     done
     e2e_compare "$E2E_TMP/expected.png" "$E2E_TMP/shot.ppm" scale3 ||
         e2e_fail "the output does not show the frame x4 at (640,120) in its own pixels"
+    key Escape
+    demo_expect_quit_ending Escape "$dir"
+    ;;
+moving)
+    unset DISPLAY
+    E2E_GEOMETRY=1920x1080 e2e_sway
+    libfaketime=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -n 1)
+    [ -n "$libfaketime" ] || e2e_fail "no libfaketime.so.1"
+    # libfaketime reads the instant from the file at every call: the run
+    # opens at a whole second, then each step moves the clock.
+    export FAKETIME_TIMESTAMP_FILE=$E2E_TMP/clock.txt FAKETIME_NO_CACHE=1
+    echo "2030-01-01 00:00:00" >"$FAKETIME_TIMESTAMP_FILE"
+    start "$libfaketime"
+    wait_view
+    for reading in 3.25 7.50 12.75; do
+        # Replaced whole: a reader never sees it half written.
+        printf '2030-01-01 00:00:%05.2f\n' "$reading" >"$E2E_TMP/clock.new" &&
+            mv "$E2E_TMP/clock.new" "$FAKETIME_TIMESTAMP_FILE"
+        expect_screen "at $reading s" 0 0 1920 1080 2 320 60 1
+        # Away and back: sway repaints the whole output from the buffer
+        # committed last, whichever of them it is.
+        sleep 0.2
+        swaymsg 'workspace 2' >/dev/null && swaymsg 'workspace 1' >/dev/null ||
+            e2e_fail "cannot switch workspaces"
+        sleep 0.2
+        expect_screen "at $reading s, repainted" 0 0 1920 1080 2 320 60 1
+    done
+    unset FAKETIME_TIMESTAMP_FILE FAKETIME_NO_CACHE
     key Escape
     demo_expect_quit_ending Escape "$dir"
     ;;

@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "fractional-scale-v1.h"
+#include "ptc_desktop_damage.h"
 #include "ptc_desktop_layout.h"
 #include "ptc_format.h"
 #include "ptc_quit.h"
@@ -52,6 +53,7 @@ struct ptc_wl_buffer {
     bool busy;                 // attached, not yet released
     ptc_desktop_layout drawn;  // the layout its borders were cleared for
     bool cleared;
+    ptc_damage stale;  // frame pixels where it does not hold the last frame
 };
 
 struct ptc_wl_output {
@@ -104,6 +106,8 @@ struct ptc_wl {
     int buffer_width, buffer_height;
     ptc_desktop_layout layout;
     ptc_wl_buffer buffers[ptc_wl_buffers];
+    uint32_t *last;  // the last frame shown (malloc'd), to find what changed
+    bool last_valid;
 
     bool quit;    // Escape or close came
     int toggles;  // F11 presses not yet acted on
@@ -585,6 +589,8 @@ void ptc_wayland_present(const uint32_t *pixels) {
     ptc_wl_follow_configure();
     ptc_wl_buffer *b = ptc_wl_free_buffer();
     const ptc_desktop_layout &l = s.layout;
+    const int fw = s.frame_width, fh = s.frame_height;
+    const ptc_damage whole = {0, 0, fw, fh};
     bool clear = !b->cleared || !ptc_wl_same_layout(b->drawn, l);
     if (clear) {
         // The borders black; the padding byte set too, since some
@@ -593,20 +599,41 @@ void ptc_wayland_present(const uint32_t *pixels) {
             b->data[i] = 0xff000000u;
         b->drawn = l;
         b->cleared = true;
+        b->stale = whole;
     }
-    const uint32_t *src =
-        pixels + static_cast<size_t>(l.src_y) * static_cast<size_t>(s.frame_width) + l.src_x;
-    size_t pitch = static_cast<size_t>(b->width) * 4;
+    // What changed since the last frame: the surface's damage, and what
+    // every buffer lacks on top of what it lacked; only this buffer's lack
+    // is converted (the cube covers a tenth of the frame).
+    if (!s.last) s.last = static_cast<uint32_t *>(malloc(static_cast<size_t>(fw) * fh * 4));
+    ptc_damage changed = whole;
+    if (s.last && s.last_valid) changed = ptc_damage_between(pixels, s.last, fw, fh);
+    for (ptc_wl_buffer &o : s.buffers)
+        o.stale = ptc_damage_union(o.stale, changed);
+    if (s.last) {
+        for (int y = changed.y0; y < changed.y1; y++)
+            memcpy(s.last + static_cast<size_t>(y) * fw + changed.x0,
+                   pixels + static_cast<size_t>(y) * fw + changed.x0,
+                   static_cast<size_t>(changed.x1 - changed.x0) * 4);
+        s.last_valid = true;
+    }
+    const ptc_damage shown = {l.src_x, l.src_y, l.src_x + l.width / l.k, l.src_y + l.height / l.k};
+    const ptc_damage write = ptc_damage_clip(b->stale, shown);
+    b->stale = {0, 0, 0, 0};
     ptc_format_convert_scaled(
-        ptc_format_xrgb8888_opaque, src, static_cast<size_t>(s.frame_width), l.width / l.k,
-        l.height / l.k, l.k,
-        b->data + static_cast<size_t>(l.y) * static_cast<size_t>(b->width) + l.x, pitch);
+        ptc_format_xrgb8888_opaque, pixels + static_cast<size_t>(write.y0) * fw + write.x0,
+        static_cast<size_t>(fw), write.x1 - write.x0, write.y1 - write.y0, l.k,
+        b->data + static_cast<size_t>(l.y + (write.y0 - l.src_y) * l.k) * b->width + l.x +
+            (write.x0 - l.src_x) * l.k,
+        static_cast<size_t>(b->width) * 4);
     wl_surface_attach(s.surface, b->buffer, 0, 0);
     if (s.compositor_version >= 4) {
+        const ptc_damage d = ptc_damage_clip(changed, shown);
         if (clear)
             wl_surface_damage_buffer(s.surface, 0, 0, b->width, b->height);
-        else
-            wl_surface_damage_buffer(s.surface, l.x, l.y, l.width, l.height);
+        else if (d.x0 < d.x1)
+            wl_surface_damage_buffer(s.surface, l.x + (d.x0 - l.src_x) * l.k,
+                                     l.y + (d.y0 - l.src_y) * l.k, (d.x1 - d.x0) * l.k,
+                                     (d.y1 - d.y0) * l.k);
     } else {
         wl_surface_damage(s.surface, 0, 0, INT32_MAX, INT32_MAX);
     }
@@ -624,6 +651,7 @@ void ptc_wayland_close() {
     if (!s.display) return;
     for (ptc_wl_buffer &b : s.buffers)
         ptc_wl_buffer_free(&b);
+    free(s.last);
     if (s.frame) wl_callback_destroy(s.frame);
     if (s.fractional) wp_fractional_scale_v1_destroy(s.fractional);
     if (s.viewport) wp_viewport_destroy(s.viewport);
