@@ -448,6 +448,11 @@ void ptc_wl_follow_configure() {
         if (bh < 1) bh = 1;
         if (bw != s.buffer_width || bh != s.buffer_height)
             wp_viewport_set_destination(s.viewport, s.width, s.height);
+        // A whole buffer scale set before would have to divide the size.
+        if (s.buffer_scale != 1) {
+            wl_surface_set_buffer_scale(s.surface, 1);
+            s.buffer_scale = 1;
+        }
     } else {
         int scale = ptc_wl_output_scale();
         if (scale != s.buffer_scale) {
