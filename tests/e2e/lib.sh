@@ -166,7 +166,7 @@ e2e_weston() {
     weston --backend=headless-backend.so --use-pixman --width="${geometry%x*}" \
         --height="${geometry#*x}" --xwayland --socket=wayland-kelvra --idle-time=0 --log="$log" \
         >"$E2E_TMP/weston.out" 2>&1 </dev/null &
-    E2E_SERVERS+=("$!") # stopped with TERM, so that it takes Xwayland along
+    XS_SERVERS+=("$!") # stopped with TERM, so that it takes Xwayland along
     for ((i = 0; i < 100; i++)); do
         DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" 2>/dev/null)
         [ -n "$DISPLAY" ] && export DISPLAY && return 0
