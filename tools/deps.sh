@@ -10,6 +10,11 @@ deps_readme=(g++ cmake libgtest-dev git)
 # Configure and build the programs and tools.
 deps_build=(g++ cmake make pkg-config libx11-dev libxext-dev libxxf86dga-dev libxxf86vm-dev
     libxrandr-dev libdrm-dev libopenmpt-dev libsdl2-dev)
+# demo_desktop's Present pacing on X11 (with XFixes' update regions) and
+# its Wayland backend (the protocols' glue made by wayland-scanner, in
+# libwayland-bin).
+deps_build+=(libxpresent-dev libxfixes-dev libwayland-dev libwayland-bin wayland-protocols
+    libxkbcommon-dev)
 # demo_record (./demo.sh record, and the tests, which build it).
 deps_record=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 # ./demo.sh without a display: a private Xvfb, the screenshot, the music file.
@@ -41,8 +46,9 @@ command -v npm >/dev/null 2>&1 || deps_web_test+=(npm)
 deps_pictures=(imagemagick)
 # ./test.sh: the tests and benchmarks (on top of deps_build). git and
 # debootstrap make the fresh root; qemu, cpio and the decompressors the VM
-# (kmod the load order of its DRM modules);
-# strace holds a system call for the lost-server tests; shfmt checks the
+# (kmod the load order of its DRM modules); strace holds a system call for
+# the lost-server tests; sway, grim, wtype and jq run and read the Wayland
+# tests' compositor; shfmt checks the
 # scripts' format; XFixes reads the pointer's cursor, RENDER scales in the
 # server for the desktop benchmark; lintian, desktop-file-utils, appstream
 # and man-db check the packages; fusefat and dosfstools give demo_record a
@@ -52,7 +58,7 @@ deps_test=(libgtest-dev libbenchmark-dev clang-format shfmt xvfb xdotool faketim
     x11-utils imagemagick sox xmp libxmp-dev tigervnc-standalone-server xserver-xorg-core
     xserver-xorg-video-dummy util-linux qemu-system-x86 debootstrap cpio xz-utils zstd kmod git ffmpeg
     openbox wmctrl weston xwayland strace libxfixes-dev libxrender-dev procps lintian
-    desktop-file-utils appstream man-db icewm)
+    desktop-file-utils appstream man-db icewm sway grim wtype jq)
 deps_test+=(fusefat dosfstools)
 
 # deps_project_version [DIR]: the CMake project's VERSION, read from

@@ -42,6 +42,7 @@ ptc_format ptc_format_find(int bits_per_pixel, unsigned long red, unsigned long 
 int ptc_format_bytes(ptc_format f) {
     switch (f) {
         case ptc_format_xrgb8888:
+        case ptc_format_xrgb8888_opaque:
         case ptc_format_xbgr8888:
             return 4;
         case ptc_format_rgb888:
@@ -330,6 +331,14 @@ static void row_xrgb8888(const uint32_t *src, int width, unsigned char *dst) {
     memcpy(dst, src, static_cast<size_t>(width) * 4);
 }
 
+// A loop the compiler vectorises at every level.
+static void row_xrgb8888_opaque(const uint32_t *src, int width, unsigned char *dst) {
+    for (int x = 0; x < width; x++) {
+        const uint32_t v = src[x] | 0xff000000u;
+        memcpy(dst + 4 * x, &v, 4);
+    }
+}
+
 // Widening a row k times for the scaled conversion: pixel i of the wide row
 // is source pixel i / k. Each function writes pixels [first, first + n) of
 // src's wide row into wide. Converting the wide row afterwards keeps every
@@ -432,6 +441,9 @@ static level_rows rows_of(ptc_format f) {
     switch (f) {
         case ptc_format_xrgb8888:
             return {row_xrgb8888, row_xrgb8888, row_xrgb8888, row_xrgb8888};
+        case ptc_format_xrgb8888_opaque:
+            return {row_xrgb8888_opaque, row_xrgb8888_opaque, row_xrgb8888_opaque,
+                    row_xrgb8888_opaque};
         case ptc_format_xbgr8888:
             return PTC_FORMAT_ROWS(row_xbgr8888_plain, row_xbgr8888_sse2, row_xbgr8888_avx2);
         case ptc_format_rgb888:

@@ -23,6 +23,9 @@ enum ptc_format {
     ptc_format_bgr565,    // 16 bpp, red 0x001f
     ptc_format_rgb555,    // 16 bpp, red 0x7c00
     ptc_format_bgr555,    // 16 bpp, red 0x001f, green 0x3e0
+    // 32 bpp, red 0xff0000, the padding byte 0xff: for compositors whose
+    // captures read it as alpha. Never a screen's (ptc_format_find).
+    ptc_format_xrgb8888_opaque,
 };
 
 // The format for a screen's bits per pixel and channel masks, or none.

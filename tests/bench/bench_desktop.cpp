@@ -2,13 +2,18 @@
 // no window manager (1920x1080, where the frame shows x2, and 3840x2160, x4),
 // as frames per second of three loops:
 //   kit     screen_clear + ptc_present_frame: the scaling done in the
-//           conversion (client side), as the kit ships
+//           conversion (client side), as the kit ships. Where the server
+//           paces it (Present's clock ticks, as Xvfb's at 60 Hz) its rate is
+//           the display's, and its figure is the CPU it takes
 //   server  the same frame converted at 640x480 into a shared image, put
 //           into a pixmap, and scaled by the server (RENDER, nearest filter)
 //   limit   fill and put a shared image of the scaled size (no conversion,
-//           no scaling): the most that many pixels a second can reach
-// Three images used in turn, each written after its completion, in every
-// loop. The loops run in interleaved rounds, in a different order each
+//           no scaling) through the same server: the server-bound ceiling
+//           of the unpaced pipeline, itself the kit's own put (so a noisy
+//           one: the kit may beat it in a round)
+//   memory  memset and memcpy of the bytes shown, no X: the memory bound
+// Three images used in turn, each written after its completion, in the X
+// loops. The loops run in interleaved rounds, in a different order each
 // round; each ratio is taken within its round and the median reported.
 //
 //   bench_desktop DISPLAY_1080 DISPLAY_2160 [SECONDS [ROUNDS]]
@@ -20,6 +25,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "bench.h"
@@ -131,9 +138,29 @@ double bench_server_rate(const char *display, double seconds) {
     return rate;
 }
 
+// The memory bound of the bytes shown: a fill and a copy of the scaled
+// picture, no X.
+double bench_memory_rate(int k, double seconds) {
+    size_t bytes = static_cast<size_t>(k * bench_width) * static_cast<size_t>(k * bench_height) * 4;
+    std::vector<unsigned char> a(bytes), b(bytes);
+    unsigned char *volatile dst = b.data();
+    return bench_rate(seconds, [&](uint32_t i) {
+        memset(a.data(), static_cast<int>(bench_value(i) & 0xff), bytes);
+        memcpy(dst, a.data(), bytes);
+    });
+}
+
+// The process's CPU time in seconds.
+double bench_cpu_now() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct bench_display {
     const char *name;
-    std::vector<double> kit, server, limit;
+    int k;
+    std::vector<double> kit, server, limit, memory, kit_cpu;
 };
 
 }  // namespace
@@ -151,31 +178,47 @@ int main(int argc, char **argv) {
     }
     ptc_close_display();
 
-    bench_display displays[2] = {{"1920x1080 x2", {}, {}, {}}, {"3840x2160 x4", {}, {}, {}}};
+    bench_display displays[2] = {{"1920x1080 x2", 2, {}, {}, {}, {}, {}},
+                                 {"3840x2160 x4", 4, {}, {}, {}, {}, {}}};
     for (int round = 0; round < rounds; round++) {
-        for (int n = 0; n < 6; n++) {
-            int which = (round + n) % 6;
-            bench_display &bd = displays[which / 3];
-            const char *display = argv[1 + which / 3];
-            if (which % 3 == 0)
+        for (int n = 0; n < 8; n++) {
+            int which = (round + n) % 8;
+            bench_display &bd = displays[which / 4];
+            const char *display = argv[1 + which / 4];
+            if (which % 4 == 0) {
+                double cpu = bench_cpu_now(), start = bench_now();
                 bd.kit.push_back(bench_present_rate("bench_desktop", display, seconds));
-            if (which % 3 == 1) bd.server.push_back(bench_server_rate(display, seconds));
-            if (which % 3 == 2) bd.limit.push_back(bench_limit_rate(display, seconds));
+                bd.kit_cpu.push_back((bench_cpu_now() - cpu) / (bench_now() - start));
+            }
+            if (which % 4 == 1) bd.server.push_back(bench_server_rate(display, seconds));
+            if (which % 4 == 2) bd.limit.push_back(bench_limit_rate(display, seconds));
+            if (which % 4 == 3) bd.memory.push_back(bench_memory_rate(bd.k, seconds));
         }
         printf("round %d:", round + 1);
         for (const bench_display &bd : displays)
-            printf("  %s kit %6.1f server %6.1f limit %6.1f fps", bd.name, bd.kit.back(),
-                   bd.server.back(), bd.limit.back());
+            printf("  %s kit %6.1f (%4.1f%% CPU) server %6.1f limit %6.1f memory %6.1f fps",
+                   bd.name, bd.kit.back(), 100 * bd.kit_cpu.back(), bd.server.back(),
+                   bd.limit.back(), bd.memory.back());
         printf("\n");
     }
     printf("frame 640x480, %.1f s a loop, %d interleaved rounds\n", seconds, rounds);
     for (const bench_display &bd : displays) {
-        printf("%s: limit median %.1f fps\n", bd.name, bench_median(bd.limit));
+        printf(
+            "%s: kit median %.1f fps at %.1f%% of a core (the program's; paced where the "
+            "display paces it), limit %.1f fps, memory %.1f fps\n",
+            bd.name, bench_median(bd.kit), 100 * bench_median(bd.kit_cpu), bench_median(bd.limit),
+            bench_median(bd.memory));
         char label[64];
         snprintf(label, sizeof label, "%s kit (client) / limit", bd.name);
-        bench_print_ratio(label, bd.kit, bd.limit, 0.60);
+        bench_print_ratio(label, bd.kit, bd.limit, 0);
+        snprintf(label, sizeof label, "%s kit (client) / memory", bd.name);
+        bench_print_ratio(label, bd.kit, bd.memory, 0);
         snprintf(label, sizeof label, "%s server / limit", bd.name);
         bench_print_ratio(label, bd.server, bd.limit, 0);
+        snprintf(label, sizeof label, "%s server / memory", bd.name);
+        bench_print_ratio(label, bd.server, bd.memory, 0);
+        snprintf(label, sizeof label, "%s limit / memory", bd.name);
+        bench_print_ratio(label, bd.limit, bd.memory, 0);
         snprintf(label, sizeof label, "%s client / server", bd.name);
         bench_print_ratio(label, bd.kit, bd.server, 0);
     }

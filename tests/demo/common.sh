@@ -110,3 +110,40 @@ demo_expect_played() {
     cmp -n "$3" -i "0:$skip" "$2" "$1" >&2 ||
         e2e_fail "the sound played (after $skip bytes of silence) is not $(basename "$2")'s"
 }
+
+# demo_cpu_ticks PID: the process's user and system time so far, in clock
+# ticks.
+demo_cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null
+}
+
+# demo_expect_paced PROGRAM DIR: a whole run of PROGRAM in DIR, the clock sped
+# up ten times, shows the display's rate: between 20 and 75 frames a second
+# of real time (one a refresh at 60 Hz; unpaced it is thousands).
+demo_expect_paced() {
+    local start end rate
+    start=$(date +%s%N)
+    (cd "$2" && timeout 60 faketime -f '+0 x10' "$OUT/$1" >out.txt 2>err.txt)
+    e2e_expect_eq "paced run: exit status" 0 "$?"
+    end=$(date +%s%N)
+    demo_expect_stats "$2/out.txt"
+    rate=$((DEMO_FRAMES * 1000000000 / (end - start)))
+    echo "paced run: $DEMO_FRAMES frames in $(((end - start) / 1000000)) ms: $rate a second"
+    [ "$rate" -ge 20 ] && [ "$rate" -le 75 ] || e2e_fail "paced run: $rate frames a second"
+}
+
+# demo_expect_idle PID SERVER_PID: over three seconds of a running program,
+# the program and the server each use at most 40% of a core (unpaced, each
+# takes most of one).
+demo_expect_idle() {
+    local t p0 s0 p1 s1 prog server
+    t=$(getconf CLK_TCK)
+    p0=$(demo_cpu_ticks "$1") && s0=$(demo_cpu_ticks "$2") || e2e_fail "no process $1 or $2"
+    sleep 3
+    p1=$(demo_cpu_ticks "$1") && s1=$(demo_cpu_ticks "$2") || e2e_fail "process $1 or $2 gone"
+    prog=$(((p1 - p0) * 100 / (3 * t)))
+    server=$(((s1 - s0) * 100 / (3 * t)))
+    echo "CPU over 3 s: program $prog%, server $server% of a core"
+    [ "$prog" -le 40 ] && [ "$server" -le 40 ] ||
+        e2e_fail "not paced: program $prog%, server $server% of a core"
+}

@@ -39,6 +39,12 @@
 #   desktop.sh huge           no window manager, the window made 3000x2000
 #                             and 32767x32767 on a 1920x1080 screen: the
 #                             images stay the screen's x2 picture
+#   desktop.sh moving         Xvfb 1920x1080, the clock stepped from 3.25 s
+#                             to 7.5 and 12.75: each new frame exact on the
+#                             screen (only what changed is shown anew)
+#   desktop.sh paced          Xvfb 1920x1080 (its Present clock ticks at
+#                             60 Hz): one frame per vblank over a run, little
+#                             CPU for the program and the server
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/demo/common.sh"
 case=$1
@@ -408,6 +414,40 @@ huge)
     done
     xdotool windowsize "$DEMO_WIN" 1920 1080 || e2e_fail "xdotool windowsize failed"
     expect_screen "back to the screen's size" 0 0 1920 1080 2 320 60
+    e2e_send_escape "$DEMO_WIN"
+    demo_expect_quit_ending Escape "$dir"
+    ;;
+moving)
+    E2E_GEOMETRY=1920x1080 e2e_xvfb 24
+    libfaketime=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -n 1)
+    [ -n "$libfaketime" ] || e2e_fail "no libfaketime.so.1"
+    # libfaketime reads the instant from the file at every call: the run
+    # opens at a whole second, then each step moves the clock.
+    clock=$E2E_TMP/clock.txt
+    echo "2030-01-01 00:00:00" >"$clock"
+    rm -f "$dir/status.txt"
+    (
+        cd "$dir" || exit
+        FAKETIME_TIMESTAMP_FILE=$clock FAKETIME_NO_CACHE=1 LD_PRELOAD=$libfaketime \
+            timeout 30 "$OUT/demo_desktop" 2>err.txt
+        echo $? >status.txt
+    ) | cat >"$dir/out.txt" &
+    DEMO_PIPELINE=$!
+    DEMO_WIN=$(e2e_wait_window Kelvra) || e2e_fail "no window: $(cat "$dir/err.txt")"
+    DEMO_PID=$(xprop -id "$DEMO_WIN" _NET_WM_PID | sed -n 's/^_NET_WM_PID(CARDINAL) = \([0-9]*\)$/\1/p')
+    for reading in 3.25 7.50 12.75; do
+        # Replaced whole: a reader never sees it half written.
+        printf '2030-01-01 00:00:%05.2f\n' "$reading" >"$clock.new" && mv "$clock.new" "$clock"
+        expect_screen "at $reading s" 0 0 1920 1080 2 320 60
+    done
+    e2e_send_escape "$DEMO_WIN"
+    demo_expect_quit_ending Escape "$dir"
+    ;;
+paced)
+    E2E_GEOMETRY=1920x1080 e2e_xvfb 24
+    demo_expect_paced demo_desktop "$dir"
+    start
+    demo_expect_idle "$DEMO_PID" "$E2E_SERVER_PID"
     e2e_send_escape "$DEMO_WIN"
     demo_expect_quit_ending Escape "$dir"
     ;;

@@ -25,17 +25,19 @@ struct scaled_format_row {
     ptc_format format;
     int bytes;
     uint32_t red, green, blue;
+    uint32_t padding;  // the bits set whatever the pixel
 };
 
 const scaled_format_row scaled_formats[] = {
-    {"xrgb8888", ptc_format_xrgb8888, 4, 0xff0000, 0xff00, 0xff},
-    {"xbgr8888", ptc_format_xbgr8888, 4, 0xff, 0xff00, 0xff0000},
-    {"rgb888", ptc_format_rgb888, 3, 0xff0000, 0xff00, 0xff},
-    {"bgr888", ptc_format_bgr888, 3, 0xff, 0xff00, 0xff0000},
-    {"rgb565", ptc_format_rgb565, 2, 0xf800, 0x7e0, 0x1f},
-    {"bgr565", ptc_format_bgr565, 2, 0x1f, 0x7e0, 0xf800},
-    {"rgb555", ptc_format_rgb555, 2, 0x7c00, 0x3e0, 0x1f},
-    {"bgr555", ptc_format_bgr555, 2, 0x1f, 0x3e0, 0x7c00},
+    {"xrgb8888", ptc_format_xrgb8888, 4, 0xff0000, 0xff00, 0xff, 0},
+    {"xrgb8888_opaque", ptc_format_xrgb8888_opaque, 4, 0xff0000, 0xff00, 0xff, 0xff000000},
+    {"xbgr8888", ptc_format_xbgr8888, 4, 0xff, 0xff00, 0xff0000, 0},
+    {"rgb888", ptc_format_rgb888, 3, 0xff0000, 0xff00, 0xff, 0},
+    {"bgr888", ptc_format_bgr888, 3, 0xff, 0xff00, 0xff0000, 0},
+    {"rgb565", ptc_format_rgb565, 2, 0xf800, 0x7e0, 0x1f, 0},
+    {"bgr565", ptc_format_bgr565, 2, 0x1f, 0x7e0, 0xf800, 0},
+    {"rgb555", ptc_format_rgb555, 2, 0x7c00, 0x3e0, 0x1f, 0},
+    {"bgr555", ptc_format_bgr555, 2, 0x1f, 0x3e0, 0x7c00, 0},
 };
 
 struct scaled_level_row {
@@ -55,7 +57,7 @@ void oracle_pixel(const scaled_format_row &f, uint32_t pixel, unsigned char *out
         return (channel8 >> (8 - std::popcount(mask))) << std::countr_zero(mask);
     };
     uint32_t v = place((pixel >> 16) & 0xff, f.red) | place((pixel >> 8) & 0xff, f.green) |
-                 place(pixel & 0xff, f.blue);
+                 place(pixel & 0xff, f.blue) | f.padding;
     for (int i = 0; i < f.bytes; i++)
         out[i] = static_cast<unsigned char>(v >> (8 * i));
 }

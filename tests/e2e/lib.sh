@@ -172,13 +172,73 @@ e2e_weston() {
         --width="${geometry%x*}" \
         --height="${geometry#*x}" --xwayland --socket=wayland-kelvra --idle-time=0 --log="$log" \
         >"$E2E_TMP/weston.out" 2>&1 </dev/null &
-    E2E_SERVERS+=("$!") # stopped with TERM, so that it takes Xwayland along
+    XS_SERVERS+=("$!") # stopped with TERM, so that it takes Xwayland along
     for ((i = 0; i < 100; i++)); do
         DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" 2>/dev/null)
         [ -n "$DISPLAY" ] && export DISPLAY && return 0
         sleep 0.1
     done
     e2e_fail "weston gave no X display: $(tail -n 5 "$log")"
+}
+
+# e2e_sway [CONFIG LINE...]: starts sway's headless compositor (pixman, no
+# input devices, no Xwayland) with one output of ${E2E_GEOMETRY:-1024x768}
+# and the CONFIG LINEs, as nobody (sway refuses root) in a runtime dir that
+# nobody owns; exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK (a root
+# client may connect). Sets E2E_COMPOSITOR_PID. Fails the test if it does not
+# come up.
+e2e_sway() {
+    local geometry=${E2E_GEOMETRY:-1024x768} dir i line
+    command -v sway >/dev/null && command -v swaymsg >/dev/null || e2e_fail "no sway"
+    # Outside E2E_TMP, which nobody may not enter.
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/kelvra-sway.XXXXXX") || e2e_fail "no runtime dir"
+    e2e_on_exit "rm -rf '$dir'"
+    {
+        echo "output HEADLESS-1 mode $geometry position 0 0"
+        echo "default_border none"
+        echo "xwayland disable"
+        for line in "$@"; do echo "$line"; done
+    } >"$dir/sway.conf"
+    chown nobody:nogroup "$dir" && chmod 700 "$dir" || e2e_fail "cannot hand the runtime dir to nobody"
+    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$dir" XDG_RUNTIME_DIR="$dir" WLR_BACKENDS=headless \
+        WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        sway --unsupported-gpu -c "$dir/sway.conf" >"$E2E_TMP/sway.log" 2>&1 </dev/null &
+    E2E_COMPOSITOR_PID=$!
+    XS_SERVERS+=("$E2E_COMPOSITOR_PID")
+    export XDG_RUNTIME_DIR=$dir
+    for ((i = 0; i < 100; i++)); do
+        SWAYSOCK=$(compgen -G "$dir/sway-ipc.*.sock" | head -n 1)
+        if [ -n "$SWAYSOCK" ] && [ -S "$dir/wayland-1" ]; then
+            export SWAYSOCK WAYLAND_DISPLAY=wayland-1
+            swaymsg -t get_version >/dev/null 2>&1 && return 0
+        fi
+        kill -0 "$E2E_COMPOSITOR_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    e2e_fail "sway did not start: $(tail -n 5 "$E2E_TMP/sway.log")"
+}
+
+# e2e_weston_wayland: weston's headless compositor (pixman) of
+# ${E2E_GEOMETRY:-1024x768} without Xwayland, its screen capture on
+# (--debug); exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY. Sets
+# E2E_COMPOSITOR_PID. Fails the test if its socket does not appear.
+e2e_weston_wayland() {
+    local geometry=${E2E_GEOMETRY:-1024x768} i
+    command -v weston >/dev/null || e2e_fail "no weston"
+    export XDG_RUNTIME_DIR=$E2E_TMP/xdg
+    mkdir -m 700 "$XDG_RUNTIME_DIR" || e2e_fail "no runtime dir"
+    env -u DISPLAY -u WAYLAND_DISPLAY weston --backend=headless-backend.so --use-pixman \
+        --width="${geometry%x*}" --height="${geometry#*x}" --socket=wayland-kelvra \
+        --idle-time=0 --debug --log="$E2E_TMP/weston.log" >"$E2E_TMP/weston.out" 2>&1 </dev/null &
+    E2E_COMPOSITOR_PID=$!
+    XS_SERVERS+=("$E2E_COMPOSITOR_PID")
+    for ((i = 0; i < 100; i++)); do
+        grep -q 'launching' "$E2E_TMP/weston.log" 2>/dev/null && [ -S "$XDG_RUNTIME_DIR/wayland-kelvra" ] &&
+            export WAYLAND_DISPLAY=wayland-kelvra && return 0
+        sleep 0.1
+    done
+    e2e_fail "weston did not start: $(tail -n 5 "$E2E_TMP/weston.log")"
 }
 
 # e2e_unused_display: prints a display name (":N") on which no server runs

@@ -17,7 +17,9 @@
 //
 // As in the windowed kit, three shared images of the picture's scaled size
 // are used in turn, each written only after its completion has arrived; a
-// new size makes new images (proved as at open).
+// new size makes new images (proved as at open). Where the server paces
+// through Present (ptc_desktop_present.h), each image is shown from a pixmap
+// over its segment on the next vblank instead of put at once.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -30,8 +32,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ptc.h"
 #include "ptc_desktop_layout.h"
+#include "ptc_desktop_present.h"
+#include "ptc_desktop_x11.h"
 #include "ptc_format.h"
 #include "ptc_quit.h"
 #include "ptc_x11.h"
@@ -62,6 +65,7 @@ struct ptc_desktop {
     ptc_desktop_layout layout;  // of the images
     ptc_x11_image images[ptc_images];
     int next;  // the image the next frame goes into
+    ptc_desktop_present present;
 };
 
 ptc_desktop ptc_state;
@@ -312,12 +316,14 @@ void ptc_follow_size() {
         l.width == o.width && l.height == o.height)
         return;
     if (l.width != o.width || l.height != o.height) {
+        ptc_desktop_present_detach(&s.x, &s.present);
         ptc_x11_free_images(&s.x, s.images, ptc_images);
         if (!ptc_x11_make_images(&s.x, s.images, ptc_images, l.width, l.height)) {
             fprintf(stderr, "%s: cannot make %dx%d shared images\n", program_invocation_short_name,
                     l.width, l.height);
             exit(1);
         }
+        ptc_desktop_present_attach(&s.x, &s.present, s.images, ptc_images);
         s.next = 0;
     }
     s.layout = l;
@@ -326,7 +332,7 @@ void ptc_follow_size() {
 
 }  // namespace
 
-int ptc_open_display(const char *title, int width, int height) {
+int ptc_desktop_x11_open(const char *title, int width, int height) {
     ptc_desktop &s = ptc_state;
     if (s.x.display || width <= 0 || height <= 0) return 0;
     s = ptc_desktop{};
@@ -379,24 +385,31 @@ int ptc_open_display(const char *title, int width, int height) {
     s.gc = XCreateGC(d, s.window, 0, nullptr);
     XMapRaised(d, s.window);
     XSync(d, False);
+    if (ptc_desktop_present_open(&s.x, s.window, width, height, &s.present))
+        ptc_desktop_present_attach(&s.x, &s.present, s.images, ptc_images);
     return 1;
 }
 
-int ptc_present_frame(const uint32_t *pixels) {
+int ptc_desktop_x11_present(const uint32_t *pixels) {
     ptc_desktop &s = ptc_state;
     if (!s.x.display) return 1;
     ptc_follow_size();
     ptc_follow_manager();
     const ptc_desktop_layout &l = s.layout;
-    ptc_x11_image *img = &s.images[s.next];
+    const int i = s.next;
+    ptc_x11_image *img = &s.images[i];
     s.next = (s.next + 1) % ptc_images;
-    ptc_x11_wait(&s.x, img);
-    const uint32_t *src =
-        pixels + static_cast<size_t>(l.src_y) * static_cast<size_t>(s.frame_width) + l.src_x;
-    ptc_format_convert_scaled(s.x.format, src, static_cast<size_t>(s.frame_width), l.width / l.k,
-                              l.height / l.k, l.k, img->image->data,
-                              static_cast<size_t>(img->image->bytes_per_line));
-    ptc_x11_put(&s.x, s.window, s.gc, img, 0, 0, l.x, l.y, l.width, l.height);
+    if (s.present.on) {
+        ptc_desktop_present_frame(&s.x, &s.present, s.window, i, pixels, l);
+    } else {
+        ptc_x11_wait(&s.x, img);
+        const uint32_t *src =
+            pixels + static_cast<size_t>(l.src_y) * static_cast<size_t>(s.frame_width) + l.src_x;
+        ptc_format_convert_scaled(s.x.format, src, static_cast<size_t>(s.frame_width),
+                                  l.width / l.k, l.height / l.k, l.k, img->image->data,
+                                  static_cast<size_t>(img->image->bytes_per_line));
+        ptc_x11_put(&s.x, s.window, s.gc, img, 0, 0, l.x, l.y, l.width, l.height);
+    }
 
     // At most one input event, without waiting; this also flushes the put.
     XEvent event;
@@ -408,9 +421,10 @@ int ptc_present_frame(const uint32_t *pixels) {
     return 1;
 }
 
-void ptc_close_display() {
+void ptc_desktop_x11_close() {
     ptc_desktop &s = ptc_state;
     if (!s.x.display) return;
+    ptc_desktop_present_close(&s.x, &s.present, s.window);
     ptc_x11_free_images(&s.x, s.images, ptc_images);
     if (s.gc) XFreeGC(s.x.display, s.gc);
     if (s.window) XDestroyWindow(s.x.display, s.window);
