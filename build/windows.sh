@@ -53,7 +53,10 @@ windows_deps() {
         pids+=($!)
     fi
     if [ ! -f "$deps/openmpt.built" ]; then
-        windows_library openmpt "$openmpt" "${build_openmpt_options[@]}" &
+        # Windows 7 and later: mingw's GCC 13 and later offer std::condition_variable
+        # only from Vista on, and libopenmpt would otherwise aim at XP.
+        windows_library openmpt "$openmpt" "${build_openmpt_options[@]}" \
+            CPPFLAGS=-D_WIN32_WINNT=0x0601 &
         pids+=($!)
     fi
     for p in "${pids[@]}"; do wait "$p" || status=1; done
