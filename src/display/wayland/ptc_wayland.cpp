@@ -220,7 +220,15 @@ void ptc_wl_surface_leave(void *, wl_surface *, wl_output *output) {
     for (ptc_wl_output &o : ptc_wl_state.outputs)
         if (o.output == output) o.entered = false;
 }
-const wl_surface_listener ptc_wl_surface_listener = {ptc_wl_surface_enter, ptc_wl_surface_leave};
+// Listeners that newer headers grow are filled field by field from a zeroed
+// struct: the events added for versions this client does not bind stay null
+// (they are never sent), and the file builds against every release's headers.
+const wl_surface_listener ptc_wl_surface_listener = [] {
+    wl_surface_listener l{};
+    l.enter = ptc_wl_surface_enter;
+    l.leave = ptc_wl_surface_leave;
+    return l;
+}();
 
 void ptc_wl_output_geometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t,
                             const char *, const char *, int32_t) {}
@@ -229,13 +237,14 @@ void ptc_wl_output_done(void *, wl_output *) {}
 void ptc_wl_output_scale_event(void *data, wl_output *, int32_t scale) {
     static_cast<ptc_wl_output *>(data)->scale = scale > 0 ? scale : 1;
 }
-const wl_output_listener ptc_wl_output_listener = {
-    ptc_wl_output_geometry,
-    ptc_wl_output_mode,
-    ptc_wl_output_done,
-    ptc_wl_output_scale_event,
-    nullptr,
-    nullptr};  // name and description: version 4, not bound
+const wl_output_listener ptc_wl_output_listener = [] {
+    wl_output_listener l{};
+    l.geometry = ptc_wl_output_geometry;
+    l.mode = ptc_wl_output_mode;
+    l.done = ptc_wl_output_done;
+    l.scale = ptc_wl_output_scale_event;
+    return l;
+}();
 
 void ptc_wl_preferred_scale(void *, wp_fractional_scale_v1 *, uint32_t scale) {
     ptc_wl_state.scale120 = static_cast<int>(scale);
@@ -268,9 +277,12 @@ void ptc_wl_toplevel_configure(void *, xdg_toplevel *, int32_t width, int32_t he
 void ptc_wl_toplevel_close(void *, xdg_toplevel *) {
     ptc_wl_state.quit = true;
 }
-const xdg_toplevel_listener ptc_wl_toplevel_listener = {
-    ptc_wl_toplevel_configure, ptc_wl_toplevel_close, nullptr,
-    nullptr};  // bounds and capabilities: version 4 and 5, not bound
+const xdg_toplevel_listener ptc_wl_toplevel_listener = [] {
+    xdg_toplevel_listener l{};
+    l.configure = ptc_wl_toplevel_configure;
+    l.close = ptc_wl_toplevel_close;
+    return l;
+}();
 
 void ptc_wl_decoration_configure(void *, zxdg_toplevel_decoration_v1 *, uint32_t) {}
 const zxdg_toplevel_decoration_v1_listener ptc_wl_decoration_listener = {
@@ -328,9 +340,16 @@ void ptc_wl_modifiers(void *, wl_keyboard *, uint32_t, uint32_t depressed, uint3
     if (s.keys) xkb_state_update_mask(s.keys, depressed, latched, locked, 0, 0, group);
 }
 void ptc_wl_repeat_info(void *, wl_keyboard *, int32_t, int32_t) {}
-const wl_keyboard_listener ptc_wl_keyboard_listener = {ptc_wl_keymap,    ptc_wl_key_enter,
-                                                       ptc_wl_key_leave, ptc_wl_key,
-                                                       ptc_wl_modifiers, ptc_wl_repeat_info};
+const wl_keyboard_listener ptc_wl_keyboard_listener = [] {
+    wl_keyboard_listener l{};
+    l.keymap = ptc_wl_keymap;
+    l.enter = ptc_wl_key_enter;
+    l.leave = ptc_wl_key_leave;
+    l.key = ptc_wl_key;
+    l.modifiers = ptc_wl_modifiers;
+    l.repeat_info = ptc_wl_repeat_info;
+    return l;
+}();
 
 // The pointer is hidden over the surface, as on X11.
 void ptc_wl_pointer_enter(void *, wl_pointer *pointer, uint32_t serial, wl_surface *, wl_fixed_t,
@@ -345,12 +364,19 @@ void ptc_wl_pointer_frame(void *, wl_pointer *) {}
 void ptc_wl_pointer_axis_source(void *, wl_pointer *, uint32_t) {}
 void ptc_wl_pointer_axis_stop(void *, wl_pointer *, uint32_t, uint32_t) {}
 void ptc_wl_pointer_axis_discrete(void *, wl_pointer *, uint32_t, int32_t) {}
-const wl_pointer_listener ptc_wl_pointer_listener = {
-    ptc_wl_pointer_enter,         ptc_wl_pointer_leave,
-    ptc_wl_pointer_motion,        ptc_wl_pointer_button,
-    ptc_wl_pointer_axis,          ptc_wl_pointer_frame,
-    ptc_wl_pointer_axis_source,   ptc_wl_pointer_axis_stop,
-    ptc_wl_pointer_axis_discrete, nullptr};  // axis_value120: version 8, not bound
+const wl_pointer_listener ptc_wl_pointer_listener = [] {
+    wl_pointer_listener l{};
+    l.enter = ptc_wl_pointer_enter;
+    l.leave = ptc_wl_pointer_leave;
+    l.motion = ptc_wl_pointer_motion;
+    l.button = ptc_wl_pointer_button;
+    l.axis = ptc_wl_pointer_axis;
+    l.frame = ptc_wl_pointer_frame;
+    l.axis_source = ptc_wl_pointer_axis_source;
+    l.axis_stop = ptc_wl_pointer_axis_stop;
+    l.axis_discrete = ptc_wl_pointer_axis_discrete;
+    return l;
+}();
 
 void ptc_wl_capabilities(void *, wl_seat *seat, uint32_t caps) {
     ptc_wl &s = ptc_wl_state;
@@ -371,7 +397,12 @@ void ptc_wl_capabilities(void *, wl_seat *seat, uint32_t caps) {
     }
 }
 void ptc_wl_seat_name(void *, wl_seat *, const char *) {}
-const wl_seat_listener ptc_wl_seat_listener = {ptc_wl_capabilities, ptc_wl_seat_name};
+const wl_seat_listener ptc_wl_seat_listener = [] {
+    wl_seat_listener l{};
+    l.capabilities = ptc_wl_capabilities;
+    l.name = ptc_wl_seat_name;
+    return l;
+}();
 
 // --- globals ---------------------------------------------------------------
 
