@@ -21,8 +21,10 @@ e2e_expect_eq "line 3" "Foo" "$(sed -n 3p out.txt)"
 demo_expect_stats out.txt
 
 [ "$DEMO_FRAMES" -gt 0 ] || e2e_fail "no frames shown"
-awk -v s="$DEMO_SECONDS" 'BEGIN { exit !(s >= 40 && s <= 41.1) }' ||
-    e2e_fail "seconds $DEMO_SECONDS outside 40..41.1"
+# The run ends at the first frame after 40 s; at twenty times the clock a
+# 25 ms stall of a loaded machine is half a second of demo time.
+awk -v s="$DEMO_SECONDS" 'BEGIN { exit !(s >= 40 && s <= 41.5) }' ||
+    e2e_fail "seconds $DEMO_SECONDS outside 40..41.5"
 # The rate is frames over the unrounded seconds: allow for the rounding of
 # the printed seconds.
 awk -v f="$DEMO_FRAMES" -v s="$DEMO_SECONDS" -v r="$DEMO_RATE" 'BEGIN {
