@@ -14,6 +14,9 @@
 // with Content-Encoding.
 // Every file carries an ETag and Last-Modified, answered with 304 when the
 // browser's copy is current; no-cache makes each reload ask.
+// Node's send/serve-static would serve links that lead out of DIR and have
+// no precompressed variants of their own, so wrapping them would keep most
+// of this code; this uses Node's standard library only.
 'use strict';
 const fs = require('fs');
 const http = require('http');
