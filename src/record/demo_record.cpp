@@ -278,6 +278,7 @@ static void record_remove_stale(const std::string &dir) {
 // that hold the recording, fd, and once we are gone (in closes, however we
 // end) removes those that still do: a name that was renamed onto FILE, or
 // never made, is not there, and a name now holding another file is kept.
+// An empty name says that the names told before it are to be left.
 [[noreturn]] static void record_guard_run(int in, int fd, const std::string &first) {
     setsid();
     signal(SIGINT, SIG_IGN);
@@ -304,9 +305,13 @@ static void record_remove_stale(const std::string &dir) {
             break;
         }
     }
+    size_t from = 0;
+    for (size_t at = 0, end; (end = names.find('\0', at)) != std::string::npos; at = end + 1)
+        if (end == at) from = end + 1;
     struct stat mine, st;
     if (fstat(fd, &mine) == 0) {
-        for (size_t at = 0, end; (end = names.find('\0', at)) != std::string::npos; at = end + 1) {
+        for (size_t at = from, end; (end = names.find('\0', at)) != std::string::npos;
+             at = end + 1) {
             const char *hidden = names.c_str() + at;
             if (lstat(hidden, &st) == 0 && st.st_dev == mine.st_dev && st.st_ino == mine.st_ino)
                 unlink(hidden);
@@ -411,7 +416,8 @@ static int record_link(const record_file *f, const std::string &to) {
 
 // Names the complete recording: FILE (or its link's target) now holds it, with
 // the old file's permission bits and owner or a new file's. 0 on failure,
-// after the message; the recording is then dropped.
+// after the message; the recording is then dropped, unless the old file is
+// already gone (the message says where it is).
 static int record_file_name(record_file *f, const std::string &name) {
     int err = 0;
     if (f->replaces) {
@@ -453,7 +459,26 @@ static int record_file_name(record_file *f, const std::string &name) {
             if (err != EEXIST || n == 1000) break;
         }
     }
-    if (!err && !linked && rename(f->temp.c_str(), f->target.c_str()) != 0) err = errno;
+    if (!err && !linked && rename(f->temp.c_str(), f->target.c_str()) != 0) {
+        err = errno;
+        // A file system that cannot rename onto a file (Debian 13's fusefat
+        // answers EEXIST): the old FILE goes first. The guard leaves the
+        // hidden name from then on, so that a kill between the two steps
+        // leaves the recording under it rather than nothing at all.
+        if (err == EEXIST) {
+            record_guard_tell(f, "");
+            err = unlink(f->target.c_str()) == 0 ? 0 : errno;
+            if (!err && rename(f->temp.c_str(), f->target.c_str()) != 0) {
+                // The old file is gone: the only copy left is not dropped.
+                record_file_fail(name, errno);
+                fprintf(stderr, "demo_record: the recording is kept as %s\n", f->temp.c_str());
+                f->temp.clear();
+                close(f->fd);
+                f->fd = -1;
+                return 0;
+            }
+        }
+    }
     if (err) {
         record_file_drop(f);
         return record_file_fail(name, err);

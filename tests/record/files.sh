@@ -5,7 +5,7 @@
 # (relative to the link's directory, dangling or not); a directory or other
 # non-regular FILE, or links that go round, are refused within a second,
 # before any frame; a newline in FILE stays inside the one line that names
-# it.
+# it; where rename cannot replace a file, the old one is removed first.
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/tests/record/common.sh"
 e2e_init record_e2e_files
@@ -64,6 +64,16 @@ else
     echo "not root: the owner is not checked"
 fi
 echo "ok: modes"
+
+# A file system that cannot rename onto a file: the old one goes first, and
+# no hidden name stays.
+[ -f "$OUT/no_replace.so" ] || e2e_fail "no $OUT/no_replace.so"
+no_replace=$(e2e_preload_path "$OUT/no_replace.so") || e2e_fail "cannot preload the shim"
+echo old >unreplaceable.mkv
+LD_PRELOAD=$no_replace record unreplaceable.mkv
+is_recording unreplaceable.mkv
+e2e_expect_eq "hidden names left" "" "$(ls -A | grep '^\.demo_record\.')"
+echo "ok: replaced where rename cannot replace"
 
 mkdir -p real links
 echo old >real/target.mkv
