@@ -55,9 +55,12 @@ home=/home/$user
 demo_in_root() {
     local name=$1 reading=$2 line=$3
     shift 3
-    cp "$OUT/clock_shim.so" "$root$home/.clock_shim.so" || e2e_fail "cannot copy the clock shim"
+    # A copy of each case's own: the cases run at once in one root, and a
+    # copy made over a library that another program has mapped breaks it.
+    local shim=$home/.clock_shim.$case.so
+    [ -e "$root$shim" ] || cp "$OUT/clock_shim.so" "$root$shim" || e2e_fail "cannot copy the clock shim"
     e2e_start "$name" fresh_root_run "$DEB_CACHE" "$root" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
-        "$@" KELVRA_CLOCK_READING="$reading" LD_PRELOAD="$home/.clock_shim.so" \
+        "$@" KELVRA_CLOCK_READING="$reading" LD_PRELOAD="$shim" \
         setsid -w runuser -u "$user" -- bash -c "cd && $line"
 }
 
@@ -154,7 +157,7 @@ windowed | kelvra)
     shows_frame "$case" "$id" 20.5
     ends_at_escape "$case" "$id"
     if [ "$case" = kelvra ]; then
-        e2e_expect_eq "kelvra --version" "kelvra (Kelvra) $DEB_VERSION" "$(as_user 'kelvra --version')"
+        e2e_expect_eq "kelvra --version" "kelvra (Kelvra) $DEB_PROJECT_VERSION" "$(as_user 'kelvra --version')"
         as_user 'kelvra --help' | grep -qx 'Usage: kelvra \[MODULE\]' || e2e_fail "kelvra --help"
     fi
     ;;

@@ -137,6 +137,11 @@ if [ ! -s "$dir/vmlinuz" ] || [ ! -s "$dir/evdev.ko" ] || [ ! -s "$dir/drm/order
     esac
     # The DRM drivers and what they need, in load order (kmod resolves it;
     # the VM has no depmod run for it).
+    # Debian 13's kernel keeps its modules under /usr/lib/modules; kmod of
+    # either release finds them through /lib/modules.
+    if [ ! -e "$ktmp/x/lib/modules" ] && [ -d "$ktmp/x/usr/lib/modules" ]; then
+        mkdir -p "$ktmp/x/lib" && ln -s ../usr/lib/modules "$ktmp/x/lib/modules"
+    fi
     kver=$(ls "$ktmp/x/lib/modules")
     depmod -b "$ktmp/x" "$kver"
     rm -rf "$dir/drm.tmp"
