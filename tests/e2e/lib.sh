@@ -220,15 +220,18 @@ e2e_sway() {
 }
 
 # e2e_weston_wayland: weston's headless compositor (pixman) of
-# ${E2E_GEOMETRY:-1024x768} without Xwayland, its screen capture on
-# (--debug); exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY. Sets
-# E2E_COMPOSITOR_PID. Fails the test if its socket does not appear.
+# ${E2E_GEOMETRY:-1024x768} without Xwayland and without a panel (as in
+# e2e_weston), its screen capture on (--debug); exports XDG_RUNTIME_DIR and
+# WAYLAND_DISPLAY. Sets E2E_COMPOSITOR_PID. Fails the test if its socket
+# does not appear.
 e2e_weston_wayland() {
     local geometry=${E2E_GEOMETRY:-1024x768} i
     command -v weston >/dev/null || e2e_fail "no weston"
     export XDG_RUNTIME_DIR=$E2E_TMP/xdg
     mkdir -m 700 "$XDG_RUNTIME_DIR" || e2e_fail "no runtime dir"
-    env -u DISPLAY -u WAYLAND_DISPLAY weston --backend=headless-backend.so --use-pixman \
+    printf '[shell]\npanel-position=none\n' >"$E2E_TMP/weston.ini"
+    env -u DISPLAY -u WAYLAND_DISPLAY weston --config="$E2E_TMP/weston.ini" \
+        --backend=headless-backend.so --use-pixman \
         --width="${geometry%x*}" --height="${geometry#*x}" --socket=wayland-kelvra \
         --idle-time=0 --debug --log="$E2E_TMP/weston.log" >"$E2E_TMP/weston.out" 2>&1 </dev/null &
     E2E_COMPOSITOR_PID=$!
