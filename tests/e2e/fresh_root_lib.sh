@@ -10,8 +10,8 @@
 # downloaded inside in CACHE/RELEASE/debs; every root is a fresh copy of the
 # base, so what a test installs there is really installed. Tests that make
 # or fill roots of one release from one cache hold ctest's RESOURCE_LOCK
-# kelvra_fresh_root: apt in two roots must not share the download directory
-# at once.
+# kelvra_fresh_root_RELEASE: apt in two roots must not share the download
+# directory at once.
 #
 # A root's commands run in mount and PID namespaces of their own, so their
 # mounts and processes end with them, whatever happens.
