@@ -216,7 +216,13 @@ if [ -n "$cs_started" ] && child=$(cs_child "$cs_started"); then
     for k in l s ret; do
         vm_ask key "$k" >/dev/null
     done
-    vm_say "result killed queued $(cs_state | sed -n 's/.*pending=//p')"
+    # The monitor's keys reach the tty a moment after it has taken them.
+    for ((i = 0; i < 30; i++)); do
+        queued=$(cs_state | sed -n 's/.*pending=//p')
+        [ "$queued" = 3 ] && break
+        sleep 0.1
+    done
+    vm_say "result killed queued $queued"
     kill -KILL "$child"
 fi
 cs_report killed "$(cs_status killed)"
