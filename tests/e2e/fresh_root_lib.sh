@@ -81,13 +81,23 @@ fresh_root_make() {
         rm -f "$cache/base.tar" "$cache/base.pkgs"
         local base
         base=$(mktemp -d /var/tmp/kelvra-base-root.XXXXXX) && chmod 755 "$base" || exit 1
-        debootstrap --variant=minbase --include="$(tr ' ' , <<<"${deps_readme[*]}")" \
-            "$release" "$base" "$mirror" ${script:+"$script"} </dev/null >"$cache/debootstrap.log" 2>&1 || {
+        # A mirror caught between its index and its pool fails a download
+        # now and then: tried again after a pause, from an empty root.
+        local try
+        for try in 1 2 3; do
+            debootstrap --variant=minbase --include="$(tr ' ' , <<<"${deps_readme[*]}")" \
+                "$release" "$base" "$mirror" ${script:+"$script"} </dev/null >"$cache/debootstrap.log" 2>&1 &&
+                break
             tail -n 30 "$cache/debootstrap.log" >&2
-            rm -rf "$base"
-            echo "debootstrap failed" >&2
-            exit 1
-        }
+            rm -rf "$base" && mkdir -m 755 "$base" || exit 1
+            [ "$try" = 3 ] && {
+                rm -rf "$base"
+                echo "debootstrap failed" >&2
+                exit 1
+            }
+            echo "debootstrap failed (try $try of 3): trying again in 30 s" >&2
+            sleep 30
+        done
         rm -rf "$base"/var/cache/apt/archives/*.deb
         # A release in development may be served past its index's
         # Valid-Until date: the root's own apt accepts that, the host's is
