@@ -99,10 +99,10 @@ fresh_root_make() {
             sleep 30
         done
         rm -rf "$base"/var/cache/apt/archives/*.deb
-        # A release in development may be served past its index's
-        # Valid-Until date: the root's own apt accepts that, the host's is
-        # left alone.
-        [ -z "$script" ] || echo 'Acquire::Check-Valid-Until "false";' \
+        # A release in development (no VERSION_ID yet) may be served past
+        # its index's Valid-Until date: the root's own apt accepts that, the
+        # host's is left alone.
+        grep -q '^VERSION_ID=' "$base/etc/os-release" || echo 'Acquire::Check-Valid-Until "false";' \
             >"$base/etc/apt/apt.conf.d/99kelvra-valid-until"
         tar -C "$base" -cf "$cache/base.tar.tmp" . && mv "$cache/base.tar.tmp" "$cache/base.tar" || {
             rm -rf "$base" "$cache/base.tar.tmp"
