@@ -107,8 +107,9 @@ bool ptc_has_window_manager(ptc_x11 *x, Window *check) {
     XSync(d, False);
     ptc_probe_failed = false;
     XErrorHandler previous = XSetErrorHandler(ptc_probe_error);
-    Window self = ptc_window_property(d, w, atom);
+    // Watched before it is read: a name it gets in between is then seen.
     XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
+    Window self = ptc_window_property(d, w, atom);
     XSync(d, False);
     XSetErrorHandler(previous);
     if (ptc_probe_failed) return false;
@@ -341,10 +342,11 @@ int ptc_desktop_x11_open(const char *title, int width, int height) {
     if (!ptc_x11_open(&s.x)) return 0;
     Display *d = s.x.display;
     s.monitor = ptc_primary_monitor(&s.x);
-    s.managed = ptc_has_window_manager(&s.x, &s.manager_check);
     // The manager's coming and going shows on the root, and the screen's
-    // size in its configuration.
+    // size in its configuration: watched before the manager is looked for,
+    // so that one starting meanwhile is seen.
     XSelectInput(d, RootWindow(d, s.x.screen), PropertyChangeMask | StructureNotifyMask);
+    s.managed = ptc_has_window_manager(&s.x, &s.manager_check);
     s.screen_changed = true;
     ptc_read_screen_size();
     s.fullscreen = true;
