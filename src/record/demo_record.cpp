@@ -472,9 +472,7 @@ static int record_file_name(record_file *f, const std::string &name) {
                 // The old file is gone: the only copy left is not dropped.
                 record_file_fail(name, errno);
                 fprintf(stderr, "demo_record: the recording is kept as %s\n", f->temp.c_str());
-                f->temp.clear();
-                close(f->fd);
-                f->fd = -1;
+                f->temp.clear();  // so that dropping the rest leaves it
                 return 0;
             }
         }

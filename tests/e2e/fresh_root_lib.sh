@@ -89,14 +89,14 @@ fresh_root_make() {
                 "$release" "$base" "$mirror" ${script:+"$script"} </dev/null >"$cache/debootstrap.log" 2>&1 &&
                 break
             tail -n 30 "$cache/debootstrap.log" >&2
-            rm -rf "$base" && mkdir -m 755 "$base" || exit 1
-            [ "$try" = 3 ] && {
-                rm -rf "$base"
+            rm -rf "$base"
+            [ "$try" != 3 ] || {
                 echo "debootstrap failed" >&2
                 exit 1
             }
             echo "debootstrap failed (try $try of 3): trying again in 30 s" >&2
             sleep 30
+            mkdir -m 755 "$base" || exit 1
         done
         rm -rf "$base"/var/cache/apt/archives/*.deb
         # A release in development (no VERSION_ID yet) may be served past
