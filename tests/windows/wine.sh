@@ -42,8 +42,17 @@ EOF
 
 # The prefix made and wine's own services started now, with the real clock,
 # so that only the demo's process reads the pinned one.
-timeout 120 wineboot -i >"$E2E_TMP/wineboot.log" 2>&1 ||
-    e2e_fail "wineboot failed: $(tail -n 5 "$E2E_TMP/wineboot.log")"
+# Wine's own making of a new prefix has failed now and then (2 of some 60
+# runs) while others were made at once, in under a second and silently: it
+# is tried once more, on a new prefix.
+if ! timeout 120 wineboot -i >"$E2E_TMP/wineboot.log" 2>&1; then
+    echo "wineboot failed once: $(tail -n 5 "$E2E_TMP/wineboot.log"); trying again"
+    timeout 10 wineserver -k
+    timeout 10 wineserver -w
+    rm -rf "$WINEPREFIX"
+    timeout 120 wineboot -i >"$E2E_TMP/wineboot.log" 2>&1 ||
+        e2e_fail "wineboot failed: $(tail -n 5 "$E2E_TMP/wineboot.log")"
+fi
 timeout 60 wine cmd /c exit >/dev/null 2>&1 || e2e_fail "wine does not run cmd"
 
 shim=$(e2e_preload_path "$OUT/clock_shim.so") || e2e_fail "cannot preload the clock shim"
